@@ -1,0 +1,95 @@
+// The comparison run: the banner, the three names with their retries, the
+// report header, the two passes, the closes and the stop.
+#include "comparison/run.h"
+
+#include "comparison/stations.h"
+#include "records/input.h"
+#include "records/output.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace comparison {
+namespace {
+
+using records::console;
+using records::Item;
+using records::program_layout;
+
+constexpr records::Layout banner = program_layout(
+    "(' COMPUTER PROGRAM STADIFF VER. 01-24-01',/,"
+    "' COMPARES TWO .XYZ FILES PRODUCED BY TRAK FOR COOR. DIFFERENCES',/)");
+constexpr records::Layout first_prompt =
+    program_layout("(' INPUT 1ST XYZ FILE NAME WITH PATH IF DESIRED (NO EXTENSION)')");
+constexpr records::Layout second_prompt =
+    program_layout("(' INPUT 2ND XYZ FILE NAME WITH PATH IF DESIRED (NO EXTENSION)')");
+constexpr records::Layout retry = program_layout("(' FILE NOT FOUND - TRY AGAIN')");
+constexpr records::Layout report_prompt = program_layout("(' INPUT OUTPUT FILE NAME')");
+constexpr records::Layout name_read = program_layout("(A)");
+constexpr records::Layout header = program_layout(
+    "(' FILE ',A,/,' MINUS',/,' FILE ',A,/,/,'  STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.')");
+
+constexpr std::size_t field_length = 72;
+
+char first_name[field_length];
+char second_name[field_length];
+char report_name[field_length];
+
+void read_name(char* field) {
+    records::begin_read(console, name_read, false, false);
+    records::read_text(field, field_length);
+    records::end_read();
+}
+
+// The position of the last character that is not a blank, 0 when none is.
+std::size_t last_character(const char* field) {
+    std::size_t n = field_length;
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return n;
+}
+
+// Asks until the completed name opens with status "OLD".
+void open_coordinate_file(std::int32_t unit, const records::Layout& prompt, char* field) {
+    for (;;) {
+        records::write_items(console, prompt, {});
+        read_name(field);
+        std::size_t n = last_character(field);
+        if (n > 0) {
+            std::memcpy(field + n, ".XYZ", std::min<std::size_t>(4, field_length - n));
+            if (records::open_unit(unit, field, field_length, "OLD", 3, true) == 0) return;
+        }
+        records::write_items(console, retry, {});
+    }
+}
+
+void open_report_file() {
+    for (;;) {
+        records::write_items(console, report_prompt, {});
+        read_name(report_name);
+        if (records::open_unit(3, report_name, field_length, "UNKNOWN", 7, true) == 0) return;
+    }
+}
+
+}  // namespace
+
+void run_comparison() {
+    records::write_items(console, banner, {});
+    open_coordinate_file(1, first_prompt, first_name);
+    open_coordinate_file(2, second_prompt, second_name);
+    open_report_file();
+
+    std::string_view first(first_name, field_length), second(second_name, field_length);
+    records::write_items(3, header, {Item(first), Item(second)});
+    records::write_items(console, header, {Item(first), Item(second)});
+
+    static StationTable table;
+    first_file_pass(table);
+    second_file_pass(table);
+
+    records::close_unit(1);
+    records::close_unit(2);
+    records::close_unit(3);
+    records::stop_run();
+}
+
+}  // namespace comparison

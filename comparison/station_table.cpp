@@ -1,0 +1,66 @@
+// The station table and its name index. Entries live in fixed chunks so
+// that growing never moves them; the index holds one 4-byte slot per name
+// at a load of at most one half, so a search costs a few probes whatever
+// the size of the first file.
+#include "comparison/station_table.h"
+
+#include <cstring>
+
+namespace comparison {
+namespace {
+
+std::uint64_t key(const char* name) {
+    std::uint64_t k;
+    std::memcpy(&k, name, sizeof k);
+    return k;
+}
+
+std::size_t slot_of(std::uint64_t k, std::size_t mask) {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+StationTable::StationTable() : slots_(std::size_t{1} << 16, 0) {
+    chunks_.emplace_back(new Station[reserved]);
+}
+
+const Station* StationTable::find(const char* name) const {
+    std::uint64_t k = key(name);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(k, mask);; i = (i + 1) & mask) {
+        std::uint32_t s = slots_[i];
+        if (s == 0) return nullptr;
+        const Station& entry = (*this)[s - 1];
+        if (key(entry.name) == k) return &entry;
+    }
+}
+
+void StationTable::add(const Station& station) {
+    bool indexed = find(station.name) != nullptr;
+    if (count_ == chunks_.size() * reserved) chunks_.emplace_back(new Station[reserved]);
+    chunks_[count_ / reserved][count_ % reserved] = station;
+    ++count_;
+    if (indexed) return;  // the search keeps finding the earlier entry
+    if (2 * (names_ + 1) > slots_.size()) grow_index();
+    std::uint64_t k = key(station.name);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot_of(k, mask);
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(count_);
+    ++names_;
+}
+
+void StationTable::grow_index() {
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t s : old) {
+        if (s == 0) continue;
+        std::size_t i = slot_of(key((*this)[s - 1].name), mask);
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+}  // namespace comparison

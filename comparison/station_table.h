@@ -1,0 +1,45 @@
+// The station table: the complete stations of the first coordinate file in
+// file order, with an index from the 8-character name to the first entry of
+// that name. Filled by the first-file pass, searched by the matching.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace comparison {
+
+inline constexpr std::size_t name_length = 8;
+
+struct Station {
+    char name[name_length];
+    double first = 0, second = 0, third = 0;  // easting, northing, elevation
+};
+
+class StationTable {
+public:
+    // Room for this many entries is reserved at start-up; the table grows
+    // past it without dropping a station.
+    static constexpr std::size_t reserved = 19000;
+
+    StationTable();
+
+    void add(const Station& station);
+    std::size_t count() const { return count_; }
+    const Station& operator[](std::size_t i) const { return chunks_[i / reserved][i % reserved]; }
+
+    // The first entry whose name equals the name exactly, or nullptr.
+    const Station* find(const char* name) const;
+
+private:
+    void grow_index();
+
+    std::vector<std::unique_ptr<Station[]>> chunks_;
+    std::size_t count_ = 0;
+    // Open addressing: entry number + 1, or 0 for a free slot.
+    std::vector<std::uint32_t> slots_;
+    std::size_t names_ = 0;
+};
+
+}  // namespace comparison

@@ -1,0 +1,189 @@
+// The run frame: start-up, the stop, the end of the run, and the failure
+// reports. A report is written piece by piece straight to standard error so
+// that it interleaves correctly with standard output on one terminal.
+#include "records/frame.h"
+
+#include "platform/platform.h"
+#include "records/units.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace records {
+namespace {
+
+struct CauseInfo {
+    char letter;
+    Status code;
+    const char* message;
+};
+
+constexpr std::array<CauseInfo, 22> causes = {{
+    {'F', 6501, "end of file encountered"},
+    {'F', 6405, "read after end of file"},
+    {'F', 6500, "read failed"},
+    {'F', 6407, "console input line too long"},
+    {'F', 6101, "invalid character in integer field"},
+    {'F', 6103, "invalid real number in field"},
+    {'F', 6102, "real number too large"},
+    {'F', 6400, "cannot step back on the console or a device"},
+    {'F', 6425, "cannot step back on a unit opened for writing only"},
+    {'F', 6422, "no space left on device"},
+    {'F', 6421, "write refused: no write access"},
+    {'F', 6413, "file already connected to another unit"},
+    {'F', 6414, "access to the file refused"},
+    {'F', 6415, "file already exists"},
+    {'F', 6416, "file not found"},
+    {'F', 6417, "too many open files"},
+    {'F', 6418, "too many units connected"},
+    {'F', 6412, "invalid file name or request"},
+    {'F', 6700, "not enough memory"},
+    {'M', 6101, "floating-point error: invalid"},
+    {'M', 6103, "floating-point error: divide by zero"},
+    {'M', 6104, "floating-point error: overflow"},
+}};
+
+const CauseInfo& info(Cause cause) { return causes[static_cast<std::size_t>(cause)]; }
+
+Statement statement;
+bool ending = false;
+
+constexpr int max_routines = 8;
+Routine initialisers[max_routines];
+int initialiser_count = 0;
+Routine exit_handlers[max_routines];
+int exit_handler_count = 0;
+
+std::vector<std::string>* arguments = nullptr;
+
+void to_error(std::string_view bytes) {
+    platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
+}
+
+bool is_end_of_file(Cause cause) {
+    return cause == Cause::end_of_file || cause == Cause::read_after_end_of_file;
+}
+
+bool is_math(Cause cause) {
+    return cause == Cause::fp_invalid || cause == Cause::fp_divide_by_zero ||
+           cause == Cause::fp_overflow;
+}
+
+const char* statement_text(StatementKind kind) {
+    switch (kind) {
+    case StatementKind::read: return ": READ(";
+    case StatementKind::write: return ": WRITE(";
+    case StatementKind::close: return ": CLOSE(";
+    case StatementKind::step_back: return ": BACKSPACE(";
+    case StatementKind::open: return ": OPEN(";
+    case StatementKind::none: break;
+    }
+    return "";
+}
+
+void write_report(Cause cause) {
+    const CauseInfo& c = info(cause);
+    char number[16];
+    number[0] = c.letter;
+    std::string digits = std::to_string(c.code);
+    std::memcpy(number + 1, digits.data(), digits.size());
+    std::string_view message = c.message;
+
+    to_error("\r\n");
+    to_error("run-time error ");
+    to_error(std::string_view(number, digits.size() + 1));
+    if (is_math(cause)) {
+        to_error(": MATH\r\n- ");
+    } else if (statement.kind == StatementKind::none) {
+        to_error("\r\n- ");
+    } else {
+        to_error(statement_text(statement.kind));
+        to_error(statement.connection_name);
+        to_error(message.empty() ? ")\r\n" : ")\r\n- ");
+    }
+    to_error(message);
+    to_error("\r\n");
+}
+
+void on_trap(platform::FpKind kind) {
+    Cause cause = kind == platform::FpKind::divide_by_zero ? Cause::fp_divide_by_zero
+                  : kind == platform::FpKind::overflow     ? Cause::fp_overflow
+                                                           : Cause::fp_invalid;
+    write_report(cause);
+    if (!ending) end_run(1);
+}
+
+[[noreturn]] void fail_start_up() {
+    to_error("stadiff: not enough memory to start\r\n");
+    platform::end_process(255);
+}
+
+}  // namespace
+
+Status failure_code(Cause cause) { return info(cause).code; }
+
+void begin_statement(StatementKind kind, std::string_view connection_name, bool error_branch,
+                     bool end_branch) {
+    statement = {kind, connection_name, error_branch, end_branch};
+}
+
+Statement current_statement() { return statement; }
+void restore_statement(const Statement& s) { statement = s; }
+
+Status report_failure(Cause cause) {
+    if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : info(cause).code;
+    if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
+    write_report(cause);
+    if (!ending) end_run(1);
+    return info(cause).code;
+}
+
+bool run_is_ending() { return ending; }
+
+void add_startup_initialiser(Routine routine) {
+    if (initialiser_count < max_routines) initialisers[initialiser_count++] = routine;
+}
+
+void add_exit_handler(Routine routine) {
+    if (exit_handler_count < max_routines) exit_handlers[exit_handler_count++] = routine;
+}
+
+const std::vector<std::string>& argument_list() {
+    static const std::vector<std::string> none;
+    return arguments != nullptr ? *arguments : none;
+}
+
+void run_program(int argc, char** argv, Routine main_routine) {
+    try {
+        arguments = new std::vector<std::string>(platform::arguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        fail_start_up();
+    }
+    platform::prepare_process();
+    platform::set_floating_point(on_trap);
+    add_startup_initialiser(set_up_record_layer);
+    for (int i = 0; i < initialiser_count; ++i) initialisers[i]();
+    main_routine();
+    end_run(0);
+}
+
+void stop_run() { stop_run("Stop - Program terminated."); }
+
+void stop_run(std::string_view text) {
+    begin_statement(StatementKind::write, "CON", false, false);
+    if (console_output().open_line) write_standard_output("\r\n");
+    write_standard_output(text);
+    write_standard_output("\r\n");
+    end_run(0);
+}
+
+void end_run(int status) {
+    if (!ending) {
+        ending = true;
+        for (int i = exit_handler_count - 1; i >= 0; --i) exit_handlers[i]();
+    }
+    platform::end_process(status);
+}
+
+}  // namespace records

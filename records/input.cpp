@@ -1,0 +1,264 @@
+// Record input: the fields I, F and A and the advance on input, the end of
+// a record, the statuses of a read and what each leaves behind, and the step
+// back. Bytes come from input_stream; nothing is allocated per read.
+#include "records/input.h"
+
+#include "records/convert_real.h"
+#include "records/input_stream.h"
+#include "records/output.h"
+
+#include <cstring>
+
+namespace records {
+namespace {
+
+// The read in progress; there is one at a time.
+class Read final : public WalkTarget {
+public:
+    Connection* c = nullptr;
+    Walk walk;
+    Status status = done;
+    bool started = false;
+
+    Status literal(std::string_view) override { return done; }
+    Status advance(int count) override;
+    Status record_end() override;
+
+    Status start();
+    Status fail(Cause cause);
+    Status next_field(FieldKind kind, Field* field);
+    int peek(Cause* why) { return peek_byte(*c, why); }
+    void take() { take_byte(*c); }
+};
+
+Read current;
+
+bool ends_field(int b) { return b == cr || b == lf; }
+
+// The rest of the record, up to and including its LF.
+Status skip_record(Connection& c) {
+    for (;;) {
+        Cause why;
+        int b = peek_byte(c, &why);
+        if (b < 0) return failure_code(why);
+        take_byte(c);
+        if (b == lf) return done;
+    }
+}
+
+Status Read::start() {
+    if (started) return done;
+    started = true;
+    if (c->kind == Kind::file) {
+        if (c->end_mark) return fail(Cause::read_after_end_of_file);
+    } else if (c->open_line) {
+        end_console_line(*c);
+        drop_delivery(*c);
+    }
+    return done;
+}
+
+// Leaves the connection as a failed read must, then hands the cause to the
+// frame, which returns the status or ends the run.
+Status Read::fail(Cause cause) {
+    bool end = cause == Cause::end_of_file || cause == Cause::read_after_end_of_file;
+    if (c->kind == Kind::file) {
+        if (!end && cause != Cause::read_failed && current_statement().error_branch) skip_record(*c);
+    } else if (&console_input() == &console_output() && c == &console_input()) {
+        drop_delivery(*c);
+    }
+    status = report_failure(cause);
+    return status;
+}
+
+Status Read::advance(int count) {
+    for (int i = 0; i < count; ++i) {
+        Cause why;
+        int b = peek(&why);
+        if (b < 0) return fail(why);
+        if (ends_field(b)) break;
+        take();
+    }
+    return done;
+}
+
+Status Read::record_end() {
+    if (c->kind != Kind::file && input_is_terminal()) {
+        drop_delivery(*c);
+    } else {
+        Status s = skip_record(*c);
+        if (s != done) return fail(s == failure_code(Cause::read_failed) ? Cause::read_failed
+                                                                          : Cause::end_of_file);
+    }
+    if (c->kind != Kind::file) c->open_line = false;
+    return done;
+}
+
+Status Read::next_field(FieldKind kind, Field* field) {
+    if (status != done) return status;
+    if (Status s = start(); s != done) return s;
+    if (Status s = walk_next_field(walk, field); s != done) return s;
+    if (field->kind != kind) return fail(Cause::invalid_request);
+    return done;
+}
+
+// The text of a numeric field: up to w bytes, blanks and tabs dropped, a
+// comma or the record's end ending it early, Ctrl-Z ending the input.
+// Returns the text length, or -1 after a failure.
+int numeric_text(Read& r, int width, bool real, char* text) {
+    int len = 0;
+    for (int i = 0; i < width; ++i) {
+        Cause why;
+        int b = r.peek(&why);
+        if (b < 0) return r.fail(why), -1;
+        if (ends_field(b)) break;
+        r.take();
+        if (b == ' ' || b == '\t') continue;
+        if (b == ',') break;
+        if (b == ctrl_z) {
+            if (r.c->kind == Kind::file) r.c->end_mark = true;
+            return r.fail(Cause::end_of_file), -1;
+        }
+        if (real && len == 0 && (b == '+' || b == '-')) {
+            text[len++] = static_cast<char>(b);
+            text[len++] = '0';
+        } else if (real && len == 0 && b == '.') {
+            text[len++] = '0';
+            text[len++] = '.';
+        } else {
+            text[len++] = static_cast<char>(b);
+        }
+    }
+    return len;
+}
+
+// An integer field's text: a sign and digits (either may be missing, so a
+// blank field or a lone sign is 0), or "#", which also reads as 0.
+bool convert_integer(const char* text, int len, std::int32_t* value) {
+    if (len == 1 && text[0] == '#') {
+        *value = 0;
+        return true;
+    }
+    int i = 0;
+    bool negative = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < len; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > INT32_MAX + std::int64_t{1}) return false;
+    }
+    v = negative ? -v : v;
+    if (v > INT32_MAX) return false;
+    *value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+Connection* input_connection(std::int32_t unit) {
+    if (unit == console) return &console_input();
+    Connection* c = find_unit(unit);
+    if (c != nullptr && c->kind == Kind::console) return &console_input();
+    return c;
+}
+
+constexpr std::size_t max_text = 2 * 255 + 2;
+
+}  // namespace
+
+Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bool end_branch) {
+    Connection* unit_connection = unit == console ? nullptr : find_unit(unit);
+    std::string_view name = unit == console ? std::string_view("CON")
+                            : unit_connection ? std::string_view(unit_connection->name)
+                                              : std::string_view("?");
+    begin_statement(StatementKind::read, name, error_branch, end_branch);
+    current.c = input_connection(unit);
+    current.status = done;
+    current.started = false;
+    if (current.c == nullptr) {
+        current.status = report_failure(Cause::invalid_request);
+        return current.status;
+    }
+    walk_begin(current.walk, layout, current);
+    return done;
+}
+
+Status read_integer(std::int32_t& item) {
+    Field field;
+    if (Status s = current.next_field(FieldKind::integer, &field); s != done) return s;
+    char text[max_text];
+    int len = numeric_text(current, field.width, false, text);
+    if (len < 0) return current.status;
+    if (!convert_integer(text, len, &item)) return current.fail(Cause::bad_integer_field);
+    return done;
+}
+
+Status read_double(double& item) {
+    Field field;
+    if (Status s = current.next_field(FieldKind::real, &field); s != done) return s;
+    char text[max_text];
+    int len = numeric_text(current, field.width, true, text);
+    if (len < 0) return current.status;
+    Status s = convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item);
+    if (s == failure_code(Cause::bad_real_field)) return current.fail(Cause::bad_real_field);
+    if (s != done) return current.fail(Cause::real_too_large);
+    return done;
+}
+
+Status read_text(char* item, std::size_t length) {
+    Field field;
+    if (Status s = current.next_field(FieldKind::text, &field); s != done) return s;
+    std::size_t width = field.width == 0 ? length : static_cast<std::size_t>(field.width);
+    if (width > length) {
+        if (Status s = current.advance(static_cast<int>(width - length)); s != done) return s;
+    }
+    std::size_t n = width < length ? width : length;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        Cause why;
+        int b = current.peek(&why);
+        if (b < 0) return current.fail(why);
+        if (ends_field(b)) break;
+        current.take();
+        item[i] = static_cast<char>(b);
+    }
+    std::memset(item + i, ' ', length - i);
+    return done;
+}
+
+Status end_read() {
+    if (current.status != done) return current.status;
+    if (Status s = current.start(); s != done) return s;
+    if (Status s = walk_finish(current.walk); s != done) return s;
+    return done;
+}
+
+Status step_back(std::int32_t unit) {
+    Connection* c = unit == console ? nullptr : find_unit(unit);
+    std::string_view name = c ? std::string_view(c->name) : std::string_view("CON");
+    begin_statement(StatementKind::step_back, name, false, false);
+    if (c == nullptr) return unit == console ? report_failure(Cause::step_back_on_console)
+                                             : done;
+    if (c->kind != Kind::file) return report_failure(Cause::step_back_on_console);
+    if (c->end_mark) {
+        c->end_mark = false;
+        return done;
+    }
+    if (c->position == 0) return done;
+    if (c->access == platform::Access::write_only) return report_failure(Cause::step_back_write_only);
+    if (move_to_record_start(*c) != done) return report_failure(Cause::read_failed);
+    return done;
+}
+
+std::uint64_t read_position(std::int32_t unit) {
+    Connection* c = find_unit(unit);
+    return c != nullptr ? c->position : 0;
+}
+
+void fail_read(std::int32_t unit, Cause cause) {
+    Connection* c = find_unit(unit);
+    begin_statement(StatementKind::read, c ? std::string_view(c->name) : "CON", false, false);
+    report_failure(cause);
+    end_run(1);
+}
+
+}  // namespace records

@@ -1,0 +1,178 @@
+// Layout strings and the layout walk. A layout is taken apart once into its
+// elements (at compile time for the program's own layouts); a walk then pairs
+// a statement's items with the layout's data fields and performs the control
+// elements between them through the statement's target. Used by record
+// input and record output.
+#pragma once
+
+#include "records/frame.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace records {
+
+enum class FieldKind : std::uint8_t { none, integer, real, text };
+
+struct Field {
+    FieldKind kind = FieldKind::none;
+    int width = 0;     // 0 for A without a width: as wide as the item
+    int decimals = 0;  // Fw.d only
+};
+
+enum class ElementKind : std::uint8_t { literal, advance, record_end, field };
+
+struct Element {
+    ElementKind kind = ElementKind::literal;
+    Field field;                // ElementKind::field
+    int count = 0;              // nX
+    std::string_view text;      // a literal as written, doubled apostrophes included
+};
+
+class Layout {
+public:
+    static constexpr int max_elements = 32;
+    static constexpr int max_width = 255;
+    static constexpr int max_decimals = 30;
+
+    // Takes the text apart; valid() tells whether it was a layout.
+    constexpr explicit Layout(std::string_view text) { parse(text); }
+
+    constexpr bool valid() const { return valid_; }
+    constexpr int size() const { return count_; }
+    constexpr const Element& operator[](int i) const { return elements_[i]; }
+    constexpr bool has_field() const { return has_field_; }
+
+private:
+    constexpr void parse(std::string_view text);
+
+    Element elements_[max_elements] = {};
+    int count_ = 0;
+    bool valid_ = false;
+    bool has_field_ = false;
+};
+
+// What a control element does depends on the direction; the statement that
+// walks supplies it. A nonzero status stops the walk.
+class WalkTarget {
+public:
+    virtual Status literal(std::string_view raw) = 0;
+    virtual Status advance(int count) = 0;
+    virtual Status record_end() = 0;
+
+protected:
+    ~WalkTarget() = default;
+};
+
+struct Walk {
+    const Layout* layout = nullptr;
+    WalkTarget* target = nullptr;
+    int cursor = 0;
+};
+
+void walk_begin(Walk& walk, const Layout& layout, WalkTarget& target);
+
+// Performs control elements up to the next data field and hands it back in
+// *field, moving the cursor past it. At the closing parenthesis the record
+// ends and the walk resumes at the first element. A layout without data
+// fields gives FieldKind::none.
+Status walk_next_field(Walk& walk, Field* field);
+
+// Performs the control elements up to the next data field or the closing
+// parenthesis (a pending advance is the target's to drop), then ends the
+// current record.
+Status walk_finish(Walk& walk);
+
+// --- taking a layout apart ---------------------------------------------------
+
+constexpr void Layout::parse(std::string_view s) {
+    std::size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < s.size() && s[i] == ' ') ++i;
+    };
+    auto number = [&](int* out) {
+        skip_blanks();
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        int n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (n > 9999) return false;
+            n = n * 10 + (s[i++] - '0');
+            skip_blanks();
+        }
+        *out = n;
+        return true;
+    };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+
+    skip_blanks();
+    if (i >= s.size() || s[i] != '(') return;
+    ++i;
+    for (;;) {
+        skip_blanks();
+        if (i >= s.size() || count_ == max_elements) return;
+        Element e;
+        char c = upper(s[i]);
+        if (c == '\'') {
+            std::size_t start = ++i;
+            for (;;) {
+                if (i >= s.size()) return;
+                if (s[i] == '\'') {
+                    if (i + 1 < s.size() && s[i + 1] == '\'') {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            e.kind = ElementKind::literal;
+            e.text = s.substr(start, i - start);
+            ++i;
+        } else if (c == '/') {
+            e.kind = ElementKind::record_end;
+            ++i;
+        } else if (c >= '0' && c <= '9') {
+            if (!number(&e.count) || i >= s.size() || upper(s[i]) != 'X') return;
+            e.kind = ElementKind::advance;
+            ++i;
+        } else if (c == 'I' || c == 'F' || c == 'A') {
+            ++i;
+            e.kind = ElementKind::field;
+            e.field.kind = c == 'I' ? FieldKind::integer : c == 'F' ? FieldKind::real : FieldKind::text;
+            skip_blanks();
+            bool has_width = i < s.size() && s[i] >= '0' && s[i] <= '9';
+            if (has_width && !number(&e.field.width)) return;
+            if (c != 'A' && (!has_width || e.field.width == 0)) return;
+            if (c == 'A' && has_width && e.field.width == 0) return;
+            if (e.field.width > max_width) return;
+            if (c == 'F') {
+                if (i >= s.size() || s[i] != '.') return;
+                ++i;
+                if (!number(&e.field.decimals) || e.field.decimals > max_decimals) return;
+            }
+            has_field_ = true;
+        } else {
+            return;
+        }
+        elements_[count_++] = e;
+        skip_blanks();
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < s.size() && s[i] == ')') {
+            valid_ = true;
+            return;
+        }
+        return;
+    }
+}
+
+// A layout of the program's own, checked when the program is compiled.
+consteval Layout program_layout(std::string_view text) {
+    Layout layout(text);
+    if (!layout.valid()) throw "not a layout string";
+    return layout;
+}
+
+}  // namespace records

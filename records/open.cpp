@@ -1,0 +1,169 @@
+// The open of a unit by name: the status keyword, the name's preparation,
+// device names, the same-file check, the three access attempts and the row.
+#include "records/units.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace records {
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The status text begins with the keyword and goes on with blanks only.
+bool status_is(const char* status, std::size_t length, std::string_view keyword) {
+    if (length < keyword.size() || !equal_ignoring_case({status, keyword.size()}, keyword)) {
+        return false;
+    }
+    for (std::size_t i = keyword.size(); i < length; ++i) {
+        if (status[i] != ' ') return false;
+    }
+    return true;
+}
+
+struct Device {
+    std::string_view name;
+    std::string_view opens;  // the platform device, or "" for none
+    Kind kind;
+};
+
+constexpr std::array<Device, 15> devices = {{
+    {"CON", "", Kind::console},     {"USER", "", Kind::console},    {"ERR", "", Kind::device},
+    {"NUL", "NUL", Kind::device},   {"PRN", "PRN", Kind::device},   {"LPT1", "LPT1", Kind::device},
+    {"LPT2", "LPT2", Kind::device}, {"LPT3", "LPT3", Kind::device}, {"LPT4", "LPT4", Kind::device},
+    {"COM2", "COM2", Kind::device}, {"COM3", "COM3", Kind::device}, {"COM4", "COM4", Kind::device},
+    {"COM1", "COM1", Kind::device}, {"AUX", "COM1", Kind::device},  {"LINE", "COM1", Kind::device},
+}};
+
+// The device a name stands for, with the name cut at its base; nullptr for
+// a file name. A name with an extension whose first letter is E, L or U is
+// a file, so that ERR.XYZ, LPT1.XYZ, LINE.XYZ and USER.XYZ stay files.
+const Device* device_of(std::string* name) {
+    std::size_t dot = name->rfind('.');
+    std::string_view base = std::string_view(*name).substr(0, dot);
+    if (base.size() != 3 && base.size() != 4) return nullptr;
+    for (const Device& d : devices) {
+        if (!equal_ignoring_case(base, d.name)) continue;
+        bool extension = dot != std::string::npos && dot + 1 < name->size();
+        if (extension && std::string_view("ELUelu").find((*name)[0]) != std::string_view::npos) {
+            return nullptr;
+        }
+        name->resize(base.size());
+        return &d;
+    }
+    return nullptr;
+}
+
+Cause open_cause(platform::OpenError e) {
+    switch (e) {
+    case platform::OpenError::refused: return Cause::access_refused;
+    case platform::OpenError::not_found: return Cause::file_not_found;
+    case platform::OpenError::exists: return Cause::file_exists;
+    case platform::OpenError::too_many_open: return Cause::too_many_open_files;
+    case platform::OpenError::invalid:
+    case platform::OpenError::none: break;
+    }
+    return Cause::invalid_request;
+}
+
+// Read-write, then read-only, then write-only while the platform refuses.
+template <typename OpenFn>
+platform::Opened open_with_attempts(OpenFn open, platform::Access* access) {
+    platform::Opened opened;
+    for (platform::Access a : {platform::Access::read_write, platform::Access::read_only,
+                               platform::Access::write_only}) {
+        opened = open(a);
+        *access = a;
+        if (opened.error != platform::OpenError::refused) break;
+    }
+    return opened;
+}
+
+// Another unit holding the same file (by identity) or device (by name).
+bool held_elsewhere(std::int32_t unit, const Device* device, const std::string& name) {
+    platform::FileId id;
+    bool have_id = device == nullptr && platform::identity_of(name, &id);
+    if (device != nullptr && device->opens == "NUL") return false;
+    for (int i = 0; i < unit_rows; ++i) {
+        const Connection* c = unit_row(i);
+        if (c == nullptr || c->unit == unit) continue;
+        if (device != nullptr ? (c->kind != Kind::file && equal_ignoring_case(c->name, name))
+                              : (have_id && c->has_id && c->id == id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Status open_unit(std::int32_t unit, const char* name, std::size_t name_length, const char* status,
+                 std::size_t status_length, bool error_branch) {
+    begin_statement(StatementKind::open, "", error_branch, false);
+    bool unknown = status_is(status, status_length, "UNKNOWN");
+    if ((!unknown && !status_is(status, status_length, "OLD")) || unit < -32767 || unit > 32767) {
+        return report_failure(Cause::invalid_request);
+    }
+
+    // The name area: up to a NUL or 259 characters, without blanks around.
+    std::size_t n = 0;
+    while (n < name_length && n < name_area_size && name[n] != '\0') ++n;
+    std::string prepared = without_blanks({name, n});
+    if (prepared.empty()) {
+        if (Status s = resolve_blank_name(unit, &prepared); s != done) return s;
+    }
+    if (equal_ignoring_case(prepared, "USER")) prepared = "CON";
+    const Device* device = device_of(&prepared);
+    if (held_elsewhere(unit, device, prepared)) return report_failure(Cause::unit_in_use);
+
+    // A unit opened again gives up its old connection first.
+    if (find_unit(unit) != nullptr) {
+        close_unit(unit);
+        begin_statement(StatementKind::open, "", error_branch, false);
+    }
+
+    platform::Opened opened;
+    platform::Access access = platform::Access::read_write;
+    bool created = false;
+    if (device == nullptr) {
+        created = unknown && !platform::exists(prepared);
+        opened = open_with_attempts(
+            [&](platform::Access a) { return platform::open_file(prepared, a, created); }, &access);
+    } else if (!device->opens.empty()) {
+        opened = open_with_attempts(
+            [&](platform::Access a) { return platform::open_device(device->opens, a); }, &access);
+    } else {
+        opened.handle = device->kind == Kind::device ? platform::standard_error()
+                                                     : platform::standard_output();
+    }
+    if (opened.error != platform::OpenError::none) return report_failure(open_cause(opened.error));
+
+    Connection* c = free_row();
+    if (c == nullptr) {
+        if (device == nullptr || !device->opens.empty()) platform::close(opened.handle);
+        return report_failure(Cause::unit_table_full);
+    }
+    c->unit = unit;
+    c->name = std::move(prepared);
+    c->kind = device == nullptr ? Kind::file : device->kind;
+    c->handle = opened.handle;
+    c->access = access;
+    c->id = opened.id;
+    c->has_id = device == nullptr || (!device->opens.empty() && device->opens != "NUL");
+    c->seekable = opened.seekable;
+    c->writing = created;
+    begin_statement(StatementKind::none, {}, false, false);
+    return done;
+}
+
+}  // namespace records

@@ -1,0 +1,210 @@
+// Record output. A record is built as the layout walk goes: the pending
+// advance turns into blanks only when something follows it in the record.
+// A report-file record goes straight into the connection's 1024-byte
+// buffer; a console or device record is assembled in the connection's
+// buffer and written out in one piece at its end, after its line control.
+#include "records/output.h"
+
+#include "records/edit_real.h"
+
+#include <cstring>
+
+namespace records {
+namespace {
+
+// Room kept in front of an assembled console record for its line control.
+constexpr std::size_t head = 8;
+constexpr std::size_t record_room = file_buffer_size - head;
+
+platform::Handle output_handle(const Connection& c) {
+    return c.kind == Kind::console ? platform::standard_output() : c.handle;
+}
+
+class Record final : public WalkTarget {
+public:
+    explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
+
+    Status literal(std::string_view raw) override {
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            place(&raw[i], 1);
+            if (raw[i] == '\'') ++i;  // a doubled apostrophe stands for one
+        }
+        return done;
+    }
+    Status advance(int count) override {
+        pending_ += count;
+        return done;
+    }
+    Status record_end() override;
+
+    void place(const char* bytes, std::size_t n);
+    void place_blanks(std::size_t n);
+
+private:
+    void put(const char* bytes, std::size_t n);
+    void write_console_piece(bool last);
+
+    Connection& c_;
+    bool console_form_;
+    std::size_t pending_ = 0;
+    std::size_t len_ = 0;          // console form: characters assembled
+    bool piece_written_ = false;   // console form: a long record went out in part
+};
+
+void Record::place(const char* bytes, std::size_t n) {
+    if (pending_ > 0) {
+        std::size_t blanks = pending_;
+        pending_ = 0;
+        place_blanks(blanks);
+    }
+    put(bytes, n);
+}
+
+void Record::place_blanks(std::size_t n) {
+    static const char blanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' '};
+    while (n > 0) {
+        std::size_t k = n < sizeof blanks ? n : sizeof blanks;
+        place(blanks, k);
+        n -= k;
+    }
+}
+
+void Record::put(const char* bytes, std::size_t n) {
+    while (n > 0) {
+        if (console_form_) {
+            if (len_ == record_room) write_console_piece(false);
+            std::size_t k = std::min(n, record_room - len_);
+            std::memcpy(c_.out + head + len_, bytes, k);
+            len_ += k;
+            bytes += k;
+            n -= k;
+        } else {
+            if (c_.out_len == file_buffer_size) flush_output(c_);
+            std::size_t k = std::min(n, file_buffer_size - c_.out_len);
+            std::memcpy(c_.out + c_.out_len, bytes, k);
+            c_.out_len += k;
+            bytes += k;
+            n -= k;
+        }
+    }
+}
+
+// Writes what is assembled of a console record. Its first piece begins with
+// the line control sequence that its first character selects.
+void Record::write_console_piece(bool last) {
+    char* text = c_.out + head;
+    std::size_t size = len_;
+    if (!piece_written_) {
+        char control = len_ > 0 ? c_.out[head] : ' ';
+        const char* sequence = "";
+        switch (control) {
+        case ' ': sequence = c_.open_line ? "\r\n" : ""; break;
+        case '0': sequence = c_.open_line ? "\r\n\r\n" : "\r\n"; break;
+        case '1': sequence = "\r\n\f\r \r"; break;
+        case '+': sequence = "\r"; break;
+        default: sequence = c_.open_line ? "\r\n" : ""; break;
+        }
+        std::size_t k = std::strlen(sequence);
+        text = c_.out + head + (len_ > 0 ? 1 : 0) - k;
+        std::memcpy(text, sequence, k);
+        size = k + (len_ > 0 ? len_ - 1 : 0);
+        piece_written_ = true;
+        c_.open_line = true;
+    }
+    if (size > 0 || last) write_reporting(output_handle(c_), text, size);
+    len_ = 0;
+}
+
+Status Record::record_end() {
+    pending_ = 0;
+    if (console_form_) {
+        write_console_piece(true);
+        piece_written_ = false;
+    } else {
+        put("\r\n", 2);
+    }
+    return done;
+}
+
+void edit_text(Record& r, const Field& f, std::string_view item) {
+    std::size_t w = f.width == 0 ? item.size() : static_cast<std::size_t>(f.width);
+    if (w > item.size()) {
+        r.place_blanks(w - item.size());
+        r.place(item.data(), item.size());
+    } else {
+        r.place(item.data(), w);
+    }
+}
+
+void edit_integer(Record& r, int w, std::int32_t v) {
+    char digits[16];
+    int n = 0;
+    std::int64_t m = v < 0 ? -std::int64_t{v} : v;
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m > 0);
+    if (v < 0) digits[n++] = '-';
+    if (n > w) {
+        char stars[Layout::max_width];
+        std::memset(stars, '*', static_cast<std::size_t>(w));
+        r.place(stars, static_cast<std::size_t>(w));
+        return;
+    }
+    r.place_blanks(static_cast<std::size_t>(w - n));
+    while (n > 0) r.place(&digits[--n], 1);
+}
+
+void edit(Record& r, const Field& f, const Item& item) {
+    if (f.kind == FieldKind::text && item.type == Item::Type::text) return edit_text(r, f, item.text);
+    if (f.kind == FieldKind::integer && item.type == Item::Type::integer) {
+        return edit_integer(r, f.width, item.integer);
+    }
+    char field[Layout::max_width];
+    std::size_t w = f.width == 0 ? 1 : static_cast<std::size_t>(f.width);
+    if (f.kind == FieldKind::real && item.type == Item::Type::real) {
+        edit_real(item.real, f.width, f.decimals, field);
+    } else {
+        std::memset(field, '*', w);  // an item of the wrong type for its field
+    }
+    r.place(field, w);
+}
+
+}  // namespace
+
+void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items) {
+    Connection* c = unit == console ? &console_output() : find_unit(unit);
+    begin_statement(StatementKind::write, c ? std::string_view(c->name) : "?", false, false);
+    if (c == nullptr) {
+        report_failure(Cause::invalid_request);
+        return;
+    }
+    if (c->kind == Kind::console) c = &console_output();
+    if (c->kind == Kind::file && prepare_write(*c) != done) {
+        report_failure(Cause::write_refused);
+        return;
+    }
+    Record record(*c);
+    Walk walk;
+    walk_begin(walk, layout, record);
+    for (const Item& item : items) {
+        Field field;
+        walk_next_field(walk, &field);
+        if (field.kind == FieldKind::none) break;
+        edit(record, field, item);
+    }
+    walk_finish(walk);
+}
+
+void end_console_line(Connection& c) {
+    if (!c.open_line) return;
+    write_reporting(output_handle(c), "\r\n", 2);
+    c.open_line = false;
+}
+
+}  // namespace records

@@ -1,0 +1,42 @@
+// Record output: a write statement that edits items into the records of a
+// layout and writes them to the report file (each record followed by CR LF,
+// through the 1024-byte buffer) or to the console and devices (the first
+// character a line control, the line end written before the next record).
+// Used by the comparison; end_console_line also by record input.
+#pragma once
+
+#include "records/layout.h"
+#include "records/units.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace records {
+
+struct Item {
+    enum class Type : std::uint8_t { text, real, integer };
+    Type type;
+    std::string_view text;
+    double real = 0;
+    std::int32_t integer = 0;
+
+    Item(std::string_view t) : type(Type::text), text(t) {}
+    Item(double x) : type(Type::real), real(x) {}
+    static Item of_integer(std::int32_t v) {
+        Item item(0.0);
+        item.type = Type::integer;
+        item.integer = v;
+        return item;
+    }
+};
+
+// Writes the items under the layout to a unit or to the console (unit
+// `console` of input.h). Has no error branch: a failed write ends the run.
+void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items);
+
+// Ends the open line of a console or device connection before a read takes
+// its line: CR LF, and the line is no longer open.
+void end_console_line(Connection& c);
+
+}  // namespace records

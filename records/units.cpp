@@ -1,0 +1,167 @@
+// The unit table, the console connections, the close, the first write's cut,
+// the record layer's set-up and its exit step.
+#include "records/units.h"
+
+namespace records {
+namespace {
+
+Connection rows[unit_rows];
+bool row_used[unit_rows];
+
+Connection console_in;
+Connection console_out;
+bool console_shared = false;
+bool stdin_terminal = false;
+bool stdout_terminal = false;
+
+void reset(Connection& c) {
+    c.name.clear();
+    c.handle = platform::no_handle;
+    c.access = platform::Access::read_write;
+    c.id = {};
+    c.has_id = false;
+    c.seekable = true;
+    c.writing = false;
+    c.out_len = 0;
+    c.open_line = false;
+    c.position = c.block_start = 0;
+    c.block_len = 0;
+    c.end_mark = false;
+    c.in_next = c.in_len = 0;
+    c.last_delivered = 0;
+    c.delivered_any = false;
+}
+
+void make_console(Connection& c, platform::Handle h) {
+    reset(c);
+    c.unit = console;
+    c.name = "CON";
+    c.kind = Kind::console;
+    c.handle = h;
+}
+
+Cause write_cause(platform::WriteError e) {
+    return e == platform::WriteError::disk_full ? Cause::disk_full : Cause::write_refused;
+}
+
+}  // namespace
+
+Connection& console_input() { return console_shared ? console_out : console_in; }
+Connection& console_output() { return console_out; }
+bool input_is_terminal() { return stdin_terminal; }
+bool output_is_terminal() { return stdout_terminal; }
+
+Connection* find_unit(std::int32_t unit) {
+    for (int i = 0; i < unit_rows; ++i) {
+        if (row_used[i] && rows[i].unit == unit) return &rows[i];
+    }
+    return nullptr;
+}
+
+Connection* free_row() {
+    for (int i = 0; i < unit_rows; ++i) {
+        if (!row_used[i]) {
+            row_used[i] = true;
+            reset(rows[i]);
+            return &rows[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string without_blanks(std::string_view name) {
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
+}
+
+Connection* unit_row(int row) { return row_used[row] ? &rows[row] : nullptr; }
+
+void write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
+    platform::WriteError e = platform::write_all(h, bytes, size);
+    if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
+        report_failure(write_cause(e));
+    }
+}
+
+void write_standard_output(std::string_view bytes) {
+    write_reporting(platform::standard_output(), bytes.data(), bytes.size());
+}
+
+Status prepare_write(Connection& c) {
+    if (c.access == platform::Access::read_only) return failure_code(Cause::write_refused);
+    if (!c.writing) {
+        if (platform::cut_at(c.handle, c.position) == platform::WriteError::refused) {
+            return failure_code(Cause::write_refused);
+        }
+        c.writing = true;
+    }
+    return done;
+}
+
+Status flush_output(Connection& c) {
+    if (c.kind != Kind::file || c.out_len == 0) return done;
+    std::size_t n = c.out_len;
+    // What could not be written is gone; a second attempt would only report
+    // the same failure twice.
+    c.out_len = 0;
+    platform::WriteError e = platform::write_all(c.handle, c.out, n);
+    if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
+        return report_failure(write_cause(e));
+    }
+    return done;
+}
+
+Status close_unit(std::int32_t unit) {
+    Connection* c = find_unit(unit);
+    if (c == nullptr) return done;
+    begin_statement(StatementKind::close, c->name, false, false);
+    Status s = done;
+    if (c->kind == Kind::file) {
+        s = flush_output(*c);
+    } else {
+        Connection& line = c->kind == Kind::console ? console_output() : *c;
+        platform::Handle h = c->kind == Kind::console ? platform::standard_output() : c->handle;
+        if (line.open_line) {
+            line.open_line = false;
+            platform::WriteError e = platform::write_all(h, "\r\n", 2);
+            if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
+                s = report_failure(write_cause(e));
+            }
+        }
+    }
+    if (c->kind != Kind::console) platform::close(c->handle);
+    row_used[c - rows] = false;
+    begin_statement(StatementKind::none, {}, false, false);
+    return s;
+}
+
+Status close_all_units() {
+    for (int i = 0; i < unit_rows; ++i) {
+        if (!row_used[i]) continue;
+        if (Status s = close_unit(rows[i].unit); s != done) return s;
+    }
+    return done;
+}
+
+void exit_step() {
+    if (close_all_units() != done) return;
+    begin_statement(StatementKind::write, "CON", false, false);
+    if (console_output().open_line) write_standard_output("\r\n");
+}
+
+void set_up_record_layer() {
+    stdin_terminal = platform::is_terminal(platform::standard_input());
+    stdout_terminal = platform::is_terminal(platform::standard_output());
+    console_shared = stdin_terminal && stdout_terminal;
+    make_console(console_out, platform::standard_output());
+    make_console(console_in, platform::standard_input());
+    for (int i = 0; i < unit_rows; ++i) {
+        if (row_used[i]) platform::close(rows[i].handle);
+        row_used[i] = false;
+    }
+    reset_argument_position();
+    add_exit_handler(exit_step);
+}
+
+}  // namespace records
