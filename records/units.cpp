@@ -161,7 +161,9 @@ void set_up_record_layer() {
         row_used[i] = false;
     }
     reset_argument_position();
-    add_exit_handler(exit_step);
+    static bool registered = false;  // the set-up may run again in the tests
+    if (!registered) add_exit_handler(exit_step);
+    registered = true;
 }
 
 }  // namespace records

@@ -1,0 +1,261 @@
+// Record input from files: the fields under the coordinate-file layouts,
+// the statuses and where each leaves the unit, line ends, the end of the
+// file and the step back.
+#include "records/input.h"
+
+#include "scratch.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace {
+
+using records::Layout;
+using records::Status;
+
+constexpr Layout station_layout = records::program_layout("(3X,I1,1X,A)");
+constexpr Layout coordinate_layout = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
+constexpr Status bad_integer = 6101, bad_real = 6103, too_large = 6102, eof = -1;
+
+// A record built by columns: each piece of text starts in the given column.
+std::string columns(std::initializer_list<std::pair<int, std::string>> pieces) {
+    std::string line;
+    for (const auto& [column, text] : pieces) {
+        if (line.size() < static_cast<std::size_t>(column - 1)) line.resize(column - 1, ' ');
+        line.replace(column - 1, text.size(), text);
+    }
+    return line;
+}
+
+struct Coordinates {
+    std::int32_t type = 99;
+    double v[3] = {7, 7, 7};  // 7 marks a value the read left alone
+};
+
+class FileInput : public testing_support::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    }
+    void TearDown() override {
+        fedisableexcept(FE_ALL_EXCEPT);
+        Scratch::TearDown();
+    }
+    void use(const std::string& bytes) {
+        write("IN.XYZ", bytes);
+        ASSERT_EQ(open(1, "IN.XYZ"), 0);
+    }
+    Status read_coordinates(Coordinates* c) {
+        Status s = records::begin_read(1, coordinate_layout, true, true);
+        if (s == 0) s = records::read_integer(c->type);
+        for (double& v : c->v) {
+            if (s == 0) s = records::read_double(v);
+        }
+        if (s == 0) s = records::end_read();
+        return s;
+    }
+    Status read_station(std::int32_t* type, std::string* name) {
+        char item[8] = {'?', '?', '?', '?', '?', '?', '?', '?'};
+        Status s = records::begin_read(1, station_layout, true, true);
+        if (s == 0) s = records::read_integer(*type);
+        if (s == 0) s = records::read_text(item, 8);
+        if (s == 0) s = records::end_read();
+        name->assign(item, 8);
+        return s;
+    }
+};
+
+TEST_F(FileInput, CoordinateRecordsReadAsTheirColumnsSay) {
+    struct Case {
+        std::string record;
+        Status status;
+        std::int32_t type;
+        double v0, v1, v2;
+    } cases[] = {
+        {columns({{4, "2"}, {8, "1000.1234"}, {20, "2000.5"}, {29, "300"}}), 0, 2, 1000.1234, 2000.53, 0.0},
+        {columns({{4, "2"}}), 0, 2, 0.0, 0.0, 0.0},
+        {columns({{4, "2"}, {6, "12345678"}}), 0, 2, 1234.5678, 0.0, 0.0},
+        {columns({{4, "2"}, {7, "1.5"}, {10, ","}, {11, "2.5"}, {14, ","}, {15, "3.5"}}), 0, 2, 1.5, 2.5, 3.5},
+        {columns({{4, "2"}, {8, "1000.1234"}, {20, "200X.5"}}), bad_real, 2, 1000.1234, 7, 7},
+        {columns({{4, "Q"}}), bad_integer, 99, 7, 7, 7},
+        {columns({{4, "1"}, {6, "STA1"}}), bad_real, 1, 7, 7, 7},
+        {columns({{4, "1"}, {6, "100"}}), 0, 1, 0.01, 0.0, 0.0},
+        {columns({{4, "2"}, {5, "1.5E3"}, {19, "1.5D3"}, {32, "1.5+3"}}), 0, 2, 1500, 1500, 1500},
+        {columns({{4, "2"}, {5, "15E2"}, {19, "-12.5"}, {32, "-"}}), 0, 2, 0.15, -12.5, -0.0},
+        {columns({{4, "2"}, {5, "+"}, {19, "."}, {32, "1E-400"}}), 0, 2, 0.0, 0.0, 0.0},
+        {columns({{4, "2"}, {5, "1.2.3"}}), bad_real, 2, 7, 7, 7},
+        {columns({{4, "2"}, {5, "1E400"}}), too_large, 2, 7, 7, 7},
+        {columns({{4, "#"}, {5, "\t1"}}), 0, 0, 0.0001, 0.0, 0.0},
+        {"\t  2" + std::string(" 5."), 0, 2, 5.0, 0.0, 0.0},  // a tab is one column
+        {columns({{4, "2"}, {5, "1.5\r9.9"}}), 0, 2, 1.5, 0.0, 0.0},  // CR hides the rest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        records::close_unit(1);
+        use(c.record + "\r\n" + columns({{4, "2"}, {5, "42."}}) + "\r\n");
+        Coordinates got;
+        EXPECT_EQ(read_coordinates(&got), c.status);
+        EXPECT_EQ(got.type, c.type);
+        double want[3] = {c.v0, c.v1, c.v2};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(got.v[i], want[i]) << "value " << i;
+            EXPECT_EQ(std::signbit(got.v[i]), std::signbit(want[i])) << "value " << i;
+        }
+        // Whatever the outcome, the next read takes the next record.
+        Coordinates next;
+        EXPECT_EQ(read_coordinates(&next), 0);
+        EXPECT_EQ(next.v[0], 42.0);
+    }
+}
+
+TEST_F(FileInput, StationRecordsGiveTypeAndEightCharacterName) {
+    struct Case {
+        std::string record;
+        Status status;
+        std::int32_t type;
+        std::string name;
+    } cases[] = {
+        {columns({{4, "1"}, {6, "STA1"}}), 0, 1, "STA1    "},
+        {columns({{4, "1"}, {6, "LONGNAME99"}}), 0, 1, "LONGNAME"},
+        {columns({{4, "1"}}), 0, 1, "        "},
+        {columns({{6, "X"}}), 0, 0, "X       "},
+        {columns({{4, "A"}, {6, "X"}}), bad_integer, 99, "????????"},
+        {"", 0, 0, "        "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        records::close_unit(1);
+        use(c.record + "\n");
+        std::int32_t type = 99;
+        std::string name;
+        EXPECT_EQ(read_station(&type, &name), c.status);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(name, c.name);
+    }
+}
+
+TEST_F(FileInput, LineEndsCrLfLfAndLastLineWithoutEndReadAlike) {
+    std::string a = columns({{4, "1"}, {6, "A"}}), b = columns({{4, "1"}, {6, "B"}});
+    for (const std::string& bytes : {a + "\r\n" + b + "\r\n", a + "\n" + b + "\n", a + "\n" + b}) {
+        records::close_unit(1);
+        use(bytes);
+        std::int32_t type;
+        std::string name;
+        EXPECT_EQ(read_station(&type, &name), 0);
+        EXPECT_EQ(name, "A       ");
+        EXPECT_EQ(read_station(&type, &name), 0);
+        EXPECT_EQ(name, "B       ");
+        EXPECT_EQ(read_station(&type, &name), eof);
+        EXPECT_EQ(read_station(&type, &name), eof) << "the end-of-file mark stays";
+    }
+}
+
+TEST_F(FileInput, CrOnlyLineEndsMakeOneRecord) {
+    use(columns({{4, "1"}, {6, "A"}}) + "\r" + columns({{4, "1"}, {6, "B"}}) + "\r");
+    std::int32_t type;
+    std::string name;
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "A       ");
+    EXPECT_EQ(read_station(&type, &name), eof);
+}
+
+TEST_F(FileInput, EmptyFileEndsAtOnce) {
+    use("");
+    Coordinates c;
+    EXPECT_EQ(read_coordinates(&c), eof);
+    EXPECT_EQ(c.type, 99);
+}
+
+TEST_F(FileInput, CtrlZInANumericFieldEndsTheFileUntilAStepBack) {
+    use(columns({{4, "\x1a"}}) + "\r\n" + columns({{4, "2"}, {5, "1."}}) + "\r\n");
+    Coordinates c;
+    EXPECT_EQ(read_coordinates(&c), eof);
+    EXPECT_EQ(read_coordinates(&c), eof);
+    EXPECT_EQ(records::read_position(1), 4u) << "the position stays after the Ctrl-Z";
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(read_coordinates(&c), 0) << "the rest of the record after the Ctrl-Z";
+    EXPECT_EQ(c.type, 0);
+    EXPECT_EQ(read_coordinates(&c), 0);
+    EXPECT_EQ(c.v[0], 1.0);
+}
+
+TEST_F(FileInput, CtrlZAloneOnTheLastLineIsPassedOverByTheAdvance) {
+    use(columns({{4, "2"}, {5, "1."}}) + "\r\n\x1a");
+    Coordinates c;
+    EXPECT_EQ(read_coordinates(&c), 0);
+    EXPECT_EQ(read_coordinates(&c), 0);
+    EXPECT_EQ(c.type, 0);
+    EXPECT_EQ(read_coordinates(&c), eof);
+}
+
+TEST_F(FileInput, StepBackReturnsToTheRecordJustRead) {
+    std::string a = columns({{4, "1"}, {6, "100"}}), b = columns({{4, "1"}, {6, "B"}});
+    use(a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(records::step_back(1), 0) << "at the start nothing happens";
+    Coordinates c;
+    EXPECT_EQ(read_coordinates(&c), 0);
+    EXPECT_EQ(c.v[0], 0.01);
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(records::read_position(1), 0u);
+    std::int32_t type;
+    std::string name;
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "100     ");
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "B       ");
+    EXPECT_EQ(read_station(&type, &name), eof);
+    EXPECT_EQ(records::step_back(1), 0) << "after the end only the mark is cleared";
+    EXPECT_EQ(read_station(&type, &name), eof);
+    // Two steps back from the end go back over both records.
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "100     ");
+}
+
+TEST_F(FileInput, StepBackReadsEarlierBlocksAgain) {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes += columns({{4, "1"}, {6, "S" + std::to_string(i)}}) + "\r\n";
+    std::string long_record = columns({{4, "1"}, {6, "LONG"}, {14, std::string(3000, 'x')}});
+    use(bytes + long_record + "\r\n");
+    std::int32_t type;
+    std::string name;
+    for (int i = 0; i <= 200; ++i) ASSERT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "LONG    ");
+    ASSERT_EQ(records::step_back(1), 0);
+    ASSERT_EQ(records::step_back(1), 0);
+    EXPECT_EQ(read_station(&type, &name), 0);
+    EXPECT_EQ(name, "S199    ");
+}
+
+TEST_F(FileInput, AStepBackOnTheConsoleEndsTheRun) {
+    ASSERT_EQ(open(1, "CON.XYZ"), 0);
+    EXPECT_EXIT(records::step_back(1), ::testing::ExitedWithCode(1),
+                "\r\nrun-time error F6400: BACKSPACE\\(CON\\)\r\n- cannot step back");
+}
+
+TEST_F(FileInput, AStepBackOnAWriteOnlyUnitEndsTheRun) {
+    use(columns({{4, "2"}}) + "\r\n");
+    Coordinates c;
+    ASSERT_EQ(read_coordinates(&c), 0);
+    records::find_unit(1)->access = platform::Access::write_only;  // as the third attempt gives
+    EXPECT_EXIT(records::step_back(1), ::testing::ExitedWithCode(1),
+                "run-time error F6425: BACKSPACE\\(IN.XYZ\\)\r\n");
+}
+
+TEST_F(FileInput, AReadWithoutBranchesReportsTheEndOfTheFile) {
+    use("");
+    EXPECT_EXIT(
+        {
+            std::int32_t type;
+            records::begin_read(1, station_layout, false, false);
+            records::read_integer(type);
+        },
+        ::testing::ExitedWithCode(1), "\r\nrun-time error F6501: READ\\(IN.XYZ\\)\r\n- ");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Record output: the report file's records with CR LF through the 1024-byte
+// buffer and the first write's cut, and the console's line control.
+#include "records/output.h"
+
+#include "records/input.h"
+#include "scratch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using records::Item;
+using records::Layout;
+
+constexpr Layout header = records::program_layout(
+    "(' FILE ',A,/,' MINUS',/,' FILE ',A,/,/,'  STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.')");
+constexpr Layout station_line = records::program_layout("(1X,A8,1X,F11.4,1X,F11.4,1X,F11.4)");
+constexpr Layout elevation_line = records::program_layout("(1X,A8,1X,11X,1X,11X,1X,F11.4)");
+constexpr Layout banner = records::program_layout("(' LINE ONE',/,' LINE TWO',/)");
+constexpr Layout prompt = records::program_layout("(' INPUT OUTPUT FILE NAME')");
+
+class ReportOutput : public testing_support::Scratch {};
+
+TEST_F(ReportOutput, HeaderAndStationLinesHaveTheirExactColumns) {
+    ASSERT_EQ(open(3, "R.TXT", "UNKNOWN"), 0);
+    std::string first = "A.XYZ" + std::string(67, ' '), second = "B.XYZ" + std::string(67, ' ');
+    records::write_items(3, header, {Item(first), Item(second)});
+    records::write_items(3, station_line, {Item("STA1    "), Item(0.0123), Item(-0.0456), Item(0.001)});
+    records::write_items(3, station_line, {Item("STA2    "), Item(-999999999.99), Item(12.3456)});
+    records::write_items(3, elevation_line, {Item("STA3    "), Item(-1.5)});
+    records::close_unit(3);
+    EXPECT_EQ(read("R.TXT"),
+              " FILE A.XYZ" + std::string(67, ' ') + "\r\n"
+              " MINUS\r\n"
+              " FILE B.XYZ" + std::string(67, ' ') + "\r\n"
+              "\r\n"
+              "  STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.\r\n"
+              " STA1           .0123      -.0456       .0010\r\n"
+              " STA2     ***********     12.3456\r\n"
+              " STA3                                 -1.5000\r\n");
+}
+
+TEST_F(ReportOutput, RecordsLongerThanTheBufferArriveWhole) {
+    ASSERT_EQ(open(3, "R.TXT", "UNKNOWN"), 0);
+    constexpr Layout text = records::program_layout("(A)");
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        std::string item(static_cast<std::size_t>(i * 7 % 1500), static_cast<char>('a' + i % 26));
+        records::write_items(3, text, {Item(item)});
+        expected += item + "\r\n";
+    }
+    records::close_unit(3);
+    EXPECT_EQ(read("R.TXT"), expected);
+}
+
+TEST_F(ReportOutput, AnExistingReportIsCutAtItsFirstWriteOnly) {
+    write("OLD.TXT", std::string(5000, 'x'));
+    ASSERT_EQ(open(3, "OLD.TXT", "UNKNOWN"), 0);
+    EXPECT_EQ(read("OLD.TXT").size(), 5000u) << "the open itself changes nothing";
+    records::write_items(3, prompt, {});
+    records::write_items(3, prompt, {});
+    records::close_unit(3);
+    EXPECT_EQ(read("OLD.TXT"), " INPUT OUTPUT FILE NAME\r\n INPUT OUTPUT FILE NAME\r\n");
+}
+
+TEST_F(ReportOutput, AReportNeverWrittenKeepsItsOldContents) {
+    write("OLD.TXT", "old\r\n");
+    ASSERT_EQ(open(3, "OLD.TXT", "UNKNOWN"), 0);
+    records::close_unit(3);
+    EXPECT_EQ(read("OLD.TXT"), "old\r\n");
+    ASSERT_EQ(open(3, "NEW.TXT", "UNKNOWN"), 0);
+    records::close_unit(3);
+    EXPECT_TRUE(std::filesystem::exists("NEW.TXT"));
+    EXPECT_EQ(read("NEW.TXT"), "");
+}
+
+TEST_F(ReportOutput, AWriteOnAReadOnlyConnectionEndsTheRun) {
+    write("RO.TXT", "");
+    ASSERT_EQ(open(3, "RO.TXT", "UNKNOWN"), 0);
+    records::find_unit(3)->access = platform::Access::read_only;  // as the second attempt gives
+    EXPECT_EXIT(records::write_items(3, prompt, {}), ::testing::ExitedWithCode(1),
+                "\r\nrun-time error F6421: WRITE\\(RO.TXT\\)\r\n- write refused: no write access\r\n");
+}
+
+// Console records, with standard output sent to a file for the test.
+class ConsoleOutput : public testing_support::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        saved_ = dup(1);
+        int fd = ::open("stdout.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        ::close(fd);
+        records::set_up_record_layer();
+    }
+    void TearDown() override {
+        dup2(saved_, 1);
+        ::close(saved_);
+        Scratch::TearDown();
+    }
+    int saved_ = -1;
+};
+
+TEST_F(ConsoleOutput, TheFirstCharacterIsALineControlAndTheLineEndComesFirst) {
+    records::write_items(records::console, banner, {});
+    records::write_items(records::console, prompt, {});
+    constexpr Layout controls = records::program_layout("('0DOUBLE',/,'1PAGE',/,'+OVER',/,'XOTHER')");
+    records::write_items(records::console, controls, {});
+    EXPECT_EQ(read("stdout.bin"),
+              "LINE ONE\r\nLINE TWO\r\n\r\nINPUT OUTPUT FILE NAME"
+              "\r\n\r\nDOUBLE\r\n\f\r \rPAGE\rOVER\r\nOTHER");
+}
+
+TEST_F(ConsoleOutput, AConsoleUnitWritesThroughTheConsoleAndItsCloseEndsTheLine) {
+    ASSERT_EQ(open(3, "con"), 0);
+    EXPECT_EQ(records::find_unit(3)->name, "con");
+    records::write_items(3, prompt, {});
+    records::write_items(records::console, prompt, {});
+    records::close_unit(3);
+    EXPECT_FALSE(records::console_output().open_line);
+    EXPECT_EQ(read("stdout.bin"), "INPUT OUTPUT FILE NAME\r\nINPUT OUTPUT FILE NAME\r\n");
+}
+
+TEST_F(ConsoleOutput, TheStopEndsTheLineAndTheExitStepAddsOneMore) {
+    records::write_items(records::console, prompt, {});
+    EXPECT_EXIT(records::stop_run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read("stdout.bin"), "INPUT OUTPUT FILE NAME\r\nStop - Program terminated.\r\n\r\n");
+}
+
+}  // namespace
