@@ -1,0 +1,87 @@
+// The comparison's own logic: the station table and its first-entry search,
+// the differences and the choice of line.
+#include "comparison/matching.h"
+#include "comparison/station_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using comparison::Line;
+using comparison::Station;
+
+Station station(const std::string& name, double e, double n, double z) {
+    Station s;
+    std::memset(s.name, ' ', sizeof s.name);
+    std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name));
+    s.first = e;
+    s.second = n;
+    s.third = z;
+    return s;
+}
+
+TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
+    comparison::StationTable table;
+    table.add(station("STA1", 1, 1, 1));
+    table.add(station("STA1", 2, 2, 2));
+    table.add(station("sta1", 3, 3, 3));
+    table.add(station("STA 1", 4, 4, 4));
+    EXPECT_EQ(table.count(), 4u);
+    EXPECT_EQ(table.find(station("STA1", 0, 0, 0).name)->first, 1);
+    EXPECT_EQ(table.find(station("sta1", 0, 0, 0).name)->first, 3);
+    EXPECT_EQ(table.find(station("STA 1", 0, 0, 0).name)->first, 4);
+    EXPECT_EQ(table.find(station("STA1 ", 0, 0, 0).name)->first, 1) << "blank-padded to 8";
+    EXPECT_EQ(table.find(station("STA2", 0, 0, 0).name), nullptr);
+}
+
+TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
+    comparison::StationTable table;
+    constexpr int n = 100000;
+    for (int i = 0; i < n; ++i) table.add(station("S" + std::to_string(i), i + 1, 0, 0));
+    for (int i = 0; i < n; i += 2) table.add(station("S" + std::to_string(i), -1, 0, 0));
+    ASSERT_EQ(table.count(), n + n / 2u);
+    for (int i = 0; i < n; ++i) {
+        const Station* s = table.find(station("S" + std::to_string(i), 0, 0, 0).name);
+        ASSERT_NE(s, nullptr) << i;
+        ASSERT_EQ(s->first, i + 1) << i;
+    }
+    EXPECT_EQ(table[n].first, -1);
+}
+
+TEST(Matching, DifferencesAreFirstMinusSecondWhereBothArePresent) {
+    auto d = comparison::differences(station("A", 1000.5, 2000.25, 300), station("A", 1000, 2000, -100));
+    EXPECT_EQ(d.east, 0.5);
+    EXPECT_EQ(d.north, 0.25);
+    EXPECT_EQ(d.elevation, comparison::no_difference);
+    d = comparison::differences(station("A", -100, 0.0001, 5), station("A", 7, 0.0001, 6));
+    EXPECT_EQ(d.east, comparison::no_difference);
+    EXPECT_EQ(d.north, 0.0);
+    EXPECT_EQ(d.elevation, -1.0);
+}
+
+TEST(Matching, TheLineIsChosenByEastingAndElevation) {
+    constexpr double none = comparison::no_difference;
+    struct Case {
+        double east, elevation;
+        Line line;
+    } cases[] = {
+        {0.1, 0.2, Line::full},
+        {0.1, none, Line::horizontal},
+        {none, 0.2, Line::elevation},
+        {none, none, Line::none},
+        {-1.0E6, 0.2, Line::none},
+        {0.1, -1.0E6, Line::none},
+        {-1.5E6, 0.2, Line::elevation},
+        {0.1, -1.5E6, Line::horizontal},
+        {-999999.99, -999999.99, Line::full},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(comparison::choose_line({none, c.east, c.elevation}), c.line)
+            << c.east << " " << c.elevation;
+    }
+}
+
+}  // namespace
