@@ -112,10 +112,10 @@ bool make_terminal(Fd& master, Fd& slave) {
 Fd duplicate(const Fd& fd) { return Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)); }
 
 // Standard input; the terminal's master is left in `terminal` for output.
-std::string connect_input(const Invocation& spec, Plumbing& p, Fd& terminal) {
-    switch (spec.input) {
+std::string connect_input(const Invocation& call, Plumbing& p, Fd& terminal) {
+    switch (call.input) {
     case Input::file:
-        p.child.in = temp_file(spec.stdin_bytes);
+        p.child.in = temp_file(call.stdin_bytes);
         return p.child.in.is_open() ? "" : "cannot make the input file";
     case Input::pipe:
         return make_pipe(p.child.in, p.parent.feed) ? "" : "cannot make the input pipe";
@@ -129,19 +129,19 @@ std::string connect_input(const Invocation& spec, Plumbing& p, Fd& terminal) {
     return "unknown input mode";
 }
 
-Output resolve(const Invocation& spec) {
-    if (spec.output != Output::automatic) return spec.output;
-    return spec.input == Input::terminal ? Output::terminal : Output::file;
+Output resolve(const Invocation& call) {
+    if (call.output != Output::automatic) return call.output;
+    return call.input == Input::terminal ? Output::terminal : Output::file;
 }
 
-std::string connect_output(const Invocation& spec, const std::string& cwd, Plumbing& p, Fd& terminal) {
-    if (!spec.stdout_path.empty()) {
-        const auto path = std::filesystem::path(cwd) / spec.stdout_path;
+std::string connect_output(const Invocation& call, const std::string& cwd, Plumbing& p, Fd& terminal) {
+    if (!call.stdout_path.empty()) {
+        const auto path = std::filesystem::path(cwd) / call.stdout_path;
         p.child.out = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         return p.child.out.is_open() ? "" : "cannot open " + path.string();
     }
     Fd reader;
-    switch (resolve(spec)) {
+    switch (resolve(call)) {
     case Output::file:
         p.out_file = temp_file("");
         p.child.out = duplicate(p.out_file);
@@ -163,20 +163,20 @@ std::string connect_output(const Invocation& spec, const std::string& cwd, Plumb
     return "unknown output mode";
 }
 
-std::string connect(const Invocation& spec, const std::string& cwd, Plumbing& p) {
+std::string connect(const Invocation& call, const std::string& cwd, Plumbing& p) {
     Fd terminal;
-    std::string failure = connect_input(spec, p, terminal);
-    if (failure.empty()) failure = connect_output(spec, cwd, p, terminal);
+    std::string failure = connect_input(call, p, terminal);
+    if (failure.empty()) failure = connect_output(call, cwd, p, terminal);
     if (failure.empty() && !make_pipe(p.parent.errors, p.child.err)) failure = "cannot make the error pipe";
     p.parent.screen = std::move(terminal);  // the input terminal, unless output took it
     return failure;
 }
 
-Launch prepare(const Invocation& spec, const std::string& cwd) {
-    Launch l{spec.program.empty() ? STADIFF_BINARY : spec.program, cwd, {}, {}, {}, spec.as_user,
-             spec.as_group, ::sysconf(_SC_OPEN_MAX)};
+Launch prepare(const Invocation& call, const std::string& cwd) {
+    Launch l{call.program.empty() ? STADIFF_BINARY : call.program, cwd, {}, {}, {}, call.as_user,
+             call.as_group, ::sysconf(_SC_OPEN_MAX)};
     l.arg_text.push_back(l.program);
-    l.arg_text.insert(l.arg_text.end(), spec.args.begin(), spec.args.end());
+    l.arg_text.insert(l.arg_text.end(), call.args.begin(), call.args.end());
     for (std::string& a : l.arg_text) l.argv.push_back(a.data());
     l.argv.push_back(nullptr);
     l.envp = {path_variable, nullptr};
@@ -238,26 +238,26 @@ Result failed(const std::string& why) {
 
 }  // namespace
 
-Result run(const Invocation& spec) {
+Result run(const Invocation& call) {
     // A program that stops reading its input must not kill the tests.
     static const bool sigpipe_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)sigpipe_ignored;
 
     std::optional<TempDir> scratch;
-    if (spec.cwd.empty()) scratch.emplace();
-    const std::string cwd = scratch ? scratch->path() : spec.cwd;
+    if (call.cwd.empty()) scratch.emplace();
+    const std::string cwd = scratch ? scratch->path() : call.cwd;
 
     Plumbing p;
-    if (std::string failure = connect(spec, cwd, p); !failure.empty()) return failed(failure);
-    const Launch launch = prepare(spec, cwd);
+    if (std::string failure = connect(call, cwd, p); !failure.empty()) return failed(failure);
+    const Launch launch = prepare(call, cwd);
     const pid_t pid = ::fork();
     if (pid < 0) return failed("cannot fork");
     if (pid == 0) become_program(p.child, launch);
     p.child = {};
 
-    ChildSession session(pid, std::move(p.parent), spec.timeout_ms);
-    session.type(spec.stdin_bytes);
-    if (spec.interact) spec.interact(session);
+    ChildSession session(pid, std::move(p.parent), call.timeout_ms);
+    session.type(call.stdin_bytes);
+    if (call.interact) call.interact(session);
     Result r = session.finish();
     if (p.out_file.is_open()) r.out = read_back(p.out_file);
     return r;
