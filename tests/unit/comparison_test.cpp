@@ -40,11 +40,11 @@ TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
 TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
     comparison::StationTable table;
     constexpr int n = 100000;
-    for (int i = 0; i < n; ++i) table.add(station("S" + std::to_string(i), i + 1, 0, 0));
-    for (int i = 0; i < n; i += 2) table.add(station("S" + std::to_string(i), -1, 0, 0));
+    for (int i = 0; i < n; ++i) table.add(station(std::string("S").append(std::to_string(i)), i + 1, 0, 0));
+    for (int i = 0; i < n; i += 2) table.add(station(std::string("S").append(std::to_string(i)), -1, 0, 0));
     ASSERT_EQ(table.count(), n + n / 2u);
     for (int i = 0; i < n; ++i) {
-        const Station* s = table.find(station("S" + std::to_string(i), 0, 0, 0).name);
+        const Station* s = table.find(station(std::string("S").append(std::to_string(i)), 0, 0, 0).name);
         ASSERT_NE(s, nullptr) << i;
         ASSERT_EQ(s->first, i + 1) << i;
     }

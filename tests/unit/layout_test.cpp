@@ -19,7 +19,7 @@ class Trace final : public records::WalkTarget {
 public:
     std::string log;
     Status literal(std::string_view raw) override {
-        log += "'" + std::string(raw) + "'";
+        log.append("'").append(raw).append("'");
         return 0;
     }
     Status advance(int n) override {
