@@ -1,0 +1,247 @@
+// Benchmarks of the record layer's hot path: coordinate-file records read
+// per second under both coordinate layouts, F11.4 fields written per second
+// to a report file, and the two real conversions on their own. The files
+// live in a scratch directory under /tmp that is removed at the end.
+#include "records/convert_real.h"
+#include "records/edit_real.h"
+#include "records/input.h"
+#include "records/output.h"
+#include "records/units.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using records::Item;
+using records::Layout;
+using records::Status;
+
+constexpr Layout station_record = records::program_layout("(3X,I1,1X,A)");
+constexpr Layout coordinate_record = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
+constexpr Layout station_line = records::program_layout("(1X,A8,1X,F11.4,1X,F11.4,1X,F11.4)");
+constexpr Layout one_field_line = records::program_layout("(1X,F11.4)");
+
+constexpr int records_per_file = 20000;
+constexpr int lines_per_report = 100000;  // the report is started again after these
+constexpr std::size_t sample_count = 1024;
+
+std::filesystem::path scratch;
+std::string station_file;
+std::string coordinate_file;
+std::string report_file;
+
+// Realistic values: coordinates of a site and re-survey differences.
+struct Samples {
+    std::array<double, sample_count> easting, northing, elevation, difference;
+    std::array<std::string, sample_count> easting_text;
+};
+
+const Samples& samples() {
+    static const Samples s = [] {
+        Samples t;
+        std::mt19937_64 random(7);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::normal_distribution<double> resurvey(0.0, 0.004);
+        char text[32];
+        for (std::size_t i = 0; i < sample_count; ++i) {
+            t.easting[i] = 512000.0 + 4000.0 * unit(random);
+            t.northing[i] = 4203000.0 + 4000.0 * unit(random);
+            t.elevation[i] = 120.0 + 80.0 * unit(random);
+            t.difference[i] = i % 64 == 0 ? -999999999.99 : resurvey(random);
+            std::snprintf(text, sizeof text, "%.4f", t.easting[i]);
+            t.easting_text[i] = text;
+        }
+        return t;
+    }();
+    return s;
+}
+
+bool write_file(const std::string& path, bool stations) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const Samples& s = samples();
+    for (int i = 0; i < records_per_file; ++i) {
+        std::size_t k = static_cast<std::size_t>(i) % sample_count;
+        if (stations) {
+            std::fprintf(f, "   1 P%07d\r\n", i + 1);
+        } else {
+            std::fprintf(f, "   2%14.4f%13.4f%11.4f\r\n", s.easting[k], s.northing[k], s.elevation[k]);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+Status open(std::int32_t unit, const std::string& path, const char* status) {
+    return records::open_unit(unit, path.data(), path.size(), status,
+                              std::char_traits<char>::length(status), true);
+}
+
+Status read_station(std::int32_t* type, char* name) {
+    Status s = records::begin_read(1, station_record, true, true);
+    if (s == 0) s = records::read_integer(*type);
+    if (s == 0) s = records::read_text(name, 8);
+    if (s == 0) s = records::end_read();
+    return s;
+}
+
+Status read_coordinates(std::int32_t* type, double* values) {
+    Status s = records::begin_read(1, coordinate_record, true, true);
+    if (s == 0) s = records::read_integer(*type);
+    if (s == 0) s = records::read_double(values[0]);
+    if (s == 0) s = records::read_double(values[1]);
+    if (s == 0) s = records::read_double(values[2]);
+    if (s == 0) s = records::end_read();
+    return s;
+}
+
+// Reads records of the file on unit 1 one per iteration, starting the file
+// again at its end.
+template <typename ReadOne>
+void read_records(benchmark::State& state, const std::string& path, ReadOne read_one) {
+    if (open(1, path, "OLD") != 0) {
+        state.SkipWithError("cannot open the coordinate file");
+        return;
+    }
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        Status s = read_one();
+        if (s == records::end_of_file_status) {
+            records::close_unit(1);
+            s = open(1, path, "OLD");
+            if (s == 0) s = read_one();
+        }
+        if (s != 0) {
+            state.SkipWithError("a coordinate read failed");
+            break;
+        }
+        ++count;
+    }
+    records::close_unit(1);
+    state.SetItemsProcessed(count);
+}
+
+void BM_ReadStationRecord(benchmark::State& state) {
+    std::int32_t type = 0;
+    char name[8];
+    read_records(state, station_file, [&] {
+        Status s = read_station(&type, name);
+        benchmark::DoNotOptimize(name);
+        return s;
+    });
+}
+BENCHMARK(BM_ReadStationRecord);
+
+void BM_ReadCoordinateRecord(benchmark::State& state) {
+    std::int32_t type = 0;
+    double values[3];
+    read_records(state, coordinate_file, [&] {
+        Status s = read_coordinates(&type, values);
+        benchmark::DoNotOptimize(values);
+        return s;
+    });
+}
+BENCHMARK(BM_ReadCoordinateRecord);
+
+// Writes one line per iteration to the report file on unit 3; items
+// processed are F11.4 fields.
+template <typename WriteOne>
+void write_lines(benchmark::State& state, int fields_per_line, WriteOne write_one) {
+    if (open(3, report_file, "UNKNOWN") != 0) {
+        state.SkipWithError("cannot open the report file");
+        return;
+    }
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        write_one(static_cast<std::size_t>(lines) % sample_count);
+        if (++lines % lines_per_report == 0) {
+            // Keeps the file small: the first write after the open cuts it.
+            records::close_unit(3);
+            open(3, report_file, "UNKNOWN");
+        }
+    }
+    records::close_unit(3);
+    state.SetItemsProcessed(lines * fields_per_line);
+}
+
+void BM_WriteOneFieldLine(benchmark::State& state) {
+    const Samples& s = samples();
+    write_lines(state, 1, [&](std::size_t k) {
+        records::write_items(3, one_field_line, {Item(s.difference[k])});
+    });
+}
+BENCHMARK(BM_WriteOneFieldLine);
+
+void BM_WriteStationLine(benchmark::State& state) {
+    const Samples& s = samples();
+    std::string_view name = "P0001234";
+    write_lines(state, 3, [&](std::size_t k) {
+        std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
+        records::write_items(3, station_line,
+                             {Item(name), Item(s.difference[k]), Item(s.difference[j]),
+                              Item(s.difference[m])});
+    });
+}
+BENCHMARK(BM_WriteStationLine);
+
+void BM_EditReal(benchmark::State& state) {
+    const Samples& s = samples();
+    char field[11];
+    std::size_t k = 0;
+    for (auto _ : state) {
+        records::edit_real(s.difference[k], 11, 4, field);
+        benchmark::DoNotOptimize(field);
+        benchmark::ClobberMemory();
+        k = (k + 1) % sample_count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditReal);
+
+void BM_ConvertReal(benchmark::State& state) {
+    const Samples& s = samples();
+    double value = 0.0;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        Status status = records::convert_real(s.easting_text[k], 4, &value);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(value);
+        k = (k + 1) % sample_count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConvertReal);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    char pattern[] = "/tmp/stadiff_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    scratch = pattern;
+    station_file = (scratch / "STATIONS.XYZ").string();
+    coordinate_file = (scratch / "COORDS.XYZ").string();
+    report_file = (scratch / "REPORT.TXT").string();
+    int status = 1;
+    if (write_file(station_file, true) && write_file(coordinate_file, false)) {
+        records::set_up_record_layer();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        status = 0;
+    } else {
+        std::perror("writing the benchmark files");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return status;
+}
