@@ -1,0 +1,108 @@
+// Fuzzes a whole comparison of two arbitrary coordinate files, in process
+// and without the dialogue: every line of the report must have the fixed
+// columns of its kind (full, horizontal or elevation line).
+#include "comparison/stations.h"
+#include "records/output.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok, const char* what, std::string_view line) {
+    if (!ok) {
+        std::fprintf(stderr, "bad report line (%s): [%.*s]\n", what, static_cast<int>(line.size()), line.data());
+        std::abort();
+    }
+}
+
+// An F11.4 field: blanks, an optional minus, digits, a point and 4 digits;
+// or 11 asterisks.
+bool real_field(std::string_view f) {
+    if (f == "***********") return true;
+    std::size_t i = f.find_first_not_of(' ');
+    if (i == std::string_view::npos) return false;
+    if (f[i] == '-') ++i;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+    if (i + 5 != f.size() || f[i] != '.') return false;
+    for (++i; i < f.size(); ++i) {
+        if (f[i] < '0' || f[i] > '9') return false;
+    }
+    return true;
+}
+
+void check_line(std::string_view line) {
+    check(line.size() == 45 || line.size() == 33, "length", line);
+    check(line[0] == ' ' && line[9] == ' ', "blank columns 1 and 10", line);
+    bool elevation_line = line.size() == 45 && line.substr(9, 25) == std::string(25, ' ');
+    if (elevation_line) {
+        check(real_field(line.substr(34, 11)), "Z field", line);
+        return;
+    }
+    check(real_field(line.substr(10, 11)) && line[21] == ' ' && real_field(line.substr(22, 11)),
+          "N and E fields", line);
+    if (line.size() == 45) check(line[33] == ' ' && real_field(line.substr(34, 11)), "Z field", line);
+}
+
+std::string temp(const char* what) {
+    return "/tmp/stadiff-fuzz-" + std::string(what) + "-" + std::to_string(getpid());
+}
+
+void write_file(const std::string& name, std::string_view bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+records::Status open(std::int32_t unit, const std::string& name, const char* status) {
+    return records::open_unit(unit, name.data(), name.size(), status, std::string_view(status).size(), true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);  // the console copy of the lines is not looked at
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t split = input.find('\0');
+    std::string_view first = input.substr(0, split), second;
+    if (split != std::string_view::npos) second = input.substr(split + 1);
+
+    std::string a = temp("a"), b = temp("b"), report = temp("r");
+    write_file(a, first);
+    write_file(b, second);
+    std::remove(report.c_str());
+    records::set_up_record_layer();
+    if (open(1, a, "OLD") != 0 || open(2, b, "OLD") != 0 || open(3, report, "UNKNOWN") != 0) std::abort();
+
+    static comparison::StationTable* table = nullptr;
+    delete table;
+    table = new comparison::StationTable;
+    comparison::first_file_pass(*table);
+    comparison::second_file_pass(*table);
+    records::close_unit(2);
+    records::close_unit(3);
+
+    FILE* f = std::fopen(report.c_str(), "rb");
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        check(end != std::string::npos, "no CR LF", std::string_view(text).substr(at));
+        check_line(std::string_view(text).substr(at, end - at));
+        at = end + 2;
+    }
+    return 0;
+}
