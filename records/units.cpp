@@ -77,11 +77,15 @@ std::string without_blanks(std::string_view name) {
 
 Connection* unit_row(int row) { return row_used[row] ? &rows[row] : nullptr; }
 
-void write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
+Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
     platform::WriteError e = platform::write_all(h, bytes, size);
-    if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
-        report_failure(write_cause(e));
-    }
+    if (e != platform::WriteError::disk_full && e != platform::WriteError::refused) return done;
+    // No statement takes a failed write back, not even a read that writes
+    // the console's line end first.
+    Statement s = current_statement();
+    s.error_branch = s.end_branch = false;
+    restore_statement(s);
+    return report_failure(write_cause(e));
 }
 
 void write_standard_output(std::string_view bytes) {
@@ -105,11 +109,7 @@ Status flush_output(Connection& c) {
     // What could not be written is gone; a second attempt would only report
     // the same failure twice.
     c.out_len = 0;
-    platform::WriteError e = platform::write_all(c.handle, c.out, n);
-    if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
-        return report_failure(write_cause(e));
-    }
-    return done;
+    return write_reporting(c.handle, c.out, n);
 }
 
 Status close_unit(std::int32_t unit) {
@@ -124,10 +124,7 @@ Status close_unit(std::int32_t unit) {
         platform::Handle h = c->kind == Kind::console ? platform::standard_output() : c->handle;
         if (line.open_line) {
             line.open_line = false;
-            platform::WriteError e = platform::write_all(h, "\r\n", 2);
-            if (e == platform::WriteError::disk_full || e == platform::WriteError::refused) {
-                s = report_failure(write_cause(e));
-            }
+            s = write_reporting(h, "\r\n", 2);
         }
     }
     if (c->kind != Kind::console) platform::close(c->handle);

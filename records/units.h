@@ -101,8 +101,9 @@ void exit_step();
 Status close_all_units();
 
 // Writes bytes to a handle; a full device or a refused write is reported
-// under the statement in progress, any other failure is ignored.
-void write_reporting(platform::Handle h, const char* bytes, std::size_t size);
+// under the statement in progress, any other failure is ignored. Returns
+// the failure's code only while the run is ending.
+Status write_reporting(platform::Handle h, const char* bytes, std::size_t size);
 
 // Bytes straight to standard output, outside any connection's state.
 void write_standard_output(std::string_view bytes);

@@ -1,15 +1,53 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Installs what a fresh machine lacks.
+# Builds everything and runs every test: the release build's tests, the same
+# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short run of each fuzz target. Installs what a fresh machine lacks.
+# FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need() { command -v "$1" >/dev/null 2>&1; }
-if ! need cmake || ! need g++ || [ ! -d /usr/include/gtest ]; then
+fuzz_seconds=${FUZZ_SECONDS:-30}
+jobs=$(nproc)
+
+missing=()
+command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v g++ >/dev/null 2>&1 || missing+=(g++)
+command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+[ -d /usr/include/gtest ] || missing+=(libgtest-dev)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    missing+=(libclang-rt-14-dev)
+if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
-    apt-get install -y -qq cmake g++ libgtest-dev >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-jobs=$(nproc)
+step() { printf '\n=== %s\n' "$*"; }
+
+step "release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "sanitizer build (ASan, UBSan) and tests"
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSTADIFF_SANITIZE=ON -DSTADIFF_FUZZ=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+    step "fuzzing, ${fuzz_seconds}s per target"
+    for target in record_input comparison real_fields; do
+        corpus=$(mktemp -d)
+        log=$(mktemp)
+        cp tests/fuzz/corpus/"$target"/* "$corpus"/
+        if ! build-sanitize/tests/fuzz/"$target"_fuzz -max_total_time="$fuzz_seconds" \
+            -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+            tail -n 60 "$log"
+            echo "fuzz target $target found a fault"
+            exit 1
+        fi
+        echo "$target: $(grep -E '^stat::number_of_executed_units' "$log")"
+        rm -rf "$corpus" "$log"
+    done
+fi
