@@ -1,0 +1,299 @@
+// Tests of the real output field Fw.d: the worked F11.4 values, the names of
+// infinity and not-a-number, rounding and fitting in other widths, and a
+// comparison with an exact decimal reference on many random values. Every
+// test runs with invalid, divide-by-zero and overflow trapping.
+#include "records/edit_real.h"
+
+#include "tests/unit/exact_decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using exact_decimal::Decimal;
+
+class EditReal : public ::testing::Test {
+    exact_decimal::TrapGuard traps_;
+};
+
+// The field as edit_real writes it; fails when it writes past w.
+std::string field(double x, int w, int d) {
+    std::string out(static_cast<std::size_t>(w) + 8, '\x7f');
+    records::edit_real(x, w, d, out.data());
+    EXPECT_EQ(out.substr(static_cast<std::size_t>(w)), std::string(8, '\x7f'));
+    out.resize(static_cast<std::size_t>(w));
+    return out;
+}
+
+// ---- Reference: the field computed from the exact decimal value ----------
+
+// Rounds an exact decimal to its first `keep` significant digits, digit
+// keep + 1 of 5 or more rounding up; keep < 0 gives zero.
+Decimal round_half_up(Decimal value, int keep) {
+    if (keep < 0) return {};
+    if (value.digits.size() <= static_cast<std::size_t>(keep)) return value;
+    const bool up = value.digits[static_cast<std::size_t>(keep)] >= '5';
+    value.digits.resize(static_cast<std::size_t>(keep));
+    if (up) {
+        std::size_t i = value.digits.size();
+        while (i > 0 && value.digits[i - 1] == '9') value.digits[--i] = '0';
+        if (i == 0) {
+            value.digits = "1";
+            ++value.exponent;
+        } else {
+            ++value.digits[i - 1];
+        }
+    }
+    while (!value.digits.empty() && value.digits.back() == '0') value.digits.pop_back();
+    if (value.digits.empty()) value.exponent = 0;
+    return value;
+}
+
+// The field built as a fixed-point integer: the value rounded to the field's
+// places is R × 10^-d, and the text is R's digits with the point put in.
+std::string reference_field(double x, int w, int d) {
+    // Exact digits make "a tie rounds up" simply "digit 18 is 5 or more".
+    const Decimal form = round_half_up(exact_decimal::exact_decimal(x), 17);
+    const int places = std::min(16, form.exponent + d);
+    const Decimal shown = round_half_up(form, form.digits.empty() ? -1 : places);
+    std::string r = "0";
+    if (!shown.digits.empty()) {
+        r = shown.digits +
+            std::string(static_cast<std::size_t>(shown.exponent + d) - shown.digits.size(), '0');
+    }
+    if (r.size() < static_cast<std::size_t>(d) + 1) r.insert(0, d + 1 - r.size(), '0');
+    std::string integer = r.substr(0, r.size() - static_cast<std::size_t>(d));
+    integer.erase(0, integer.find_first_not_of('0'));
+    if (integer.empty() && d == 0) integer = "0";
+    const bool minus = std::signbit(x) && !shown.digits.empty();
+    const std::string text = (minus ? "-" : "") + integer + "." + r.substr(r.size() - d);
+    if (text.size() > static_cast<std::size_t>(w)) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
+}
+
+TEST_F(EditReal, TrapsAreOnWhileTheTestsRun) {
+    volatile double zero = 0.0;
+    EXPECT_DEATH({ [[maybe_unused]] volatile double quotient = 1.0 / zero; }, "");
+}
+
+// ---- Hand-picked values --------------------------------------------------
+
+struct FieldCase {
+    double x;
+    int w;
+    int d;
+    const char* expected;
+};
+
+void expect_fields(const std::vector<FieldCase>& cases) {
+    for (const FieldCase& c : cases) {
+        EXPECT_EQ(field(c.x, c.w, c.d), c.expected)
+            << "x " << exact_decimal::bits_text(c.x) << " F" << c.w << "." << c.d;
+    }
+}
+
+TEST_F(EditReal, WorkedElevenFourValues) {
+    expect_fields({
+        {0.0, 11, 4, "      .0000"},
+        {-0.0, 11, 4, "      .0000"},
+        {0.5, 11, 4, "      .5000"},
+        {-0.5, 11, 4, "     -.5000"},
+        {12.3456, 11, 4, "    12.3456"},
+        {-1.5, 11, 4, "    -1.5000"},
+        {100.25, 11, 4, "   100.2500"},
+        {0.00004, 11, 4, "      .0000"},
+        {-0.00003, 11, 4, "      .0000"},
+        {0.00005, 11, 4, "      .0001"},
+        {-0.00007, 11, 4, "     -.0001"},
+        {0.00035, 11, 4, "      .0004"},  // 3.4999999999999999644e-4
+        {9.99996, 11, 4, "    10.0000"},
+        {999999.9999, 11, 4, "999999.9999"},
+        {-99999.9999, 11, 4, "-99999.9999"},
+        {-123456.7, 11, 4, "***********"},
+        {-999999999.99, 11, 4, "***********"},
+    });
+}
+
+TEST_F(EditReal, RoundingAndFitting) {
+    expect_fields({
+        {0.0, 5, 0, "   0."},  // no digit at all: a lone "0" before the point
+        {-0.0, 2, 0, "0."},
+        {0.3, 3, 0, " 0."},
+        {-0.3, 3, 0, " 0."},  // rounds to nothing: no sign
+        {0.5, 3, 0, " 1."},
+        {-0.7, 3, 0, "-1."},
+        {0.0, 1, 0, "*"},
+        {999999.99996, 11, 4, "***********"},  // carry makes a seventh integer digit
+        {-99999.99996, 11, 4, "***********"},
+        {999999.99995, 11, 4, "999999.9999"},  // 999999.99994999997: below the tie
+        {0.125, 5, 2, "  .13"},                // an exact tie rounds up
+        {-0.125, 5, 2, " -.13"},
+        {0.000049, 11, 4, "      .0000"},
+        {0.0000049, 11, 4, "      .0000"},   // too small to show
+        {-0.0000049, 11, 4, "      .0000"},
+        {1e20, 26, 4, "100000000000000000000.0000"},  // 16 digits at most
+        {123456789012345678.0, 21, 2, "123456789012345700.00"},
+        {0.1, 30, 25, "    .1000000000000000000000000"},
+        // 787397.157078952644951...: 18 rounded digits end in 45, the 17th
+        // exact digit is 4, so the sixteenth place does not round up.
+        {787397.1570789526, 20, 10, "   787397.1570789526"},
+        {DBL_MAX, 11, 4, "***********"},
+        {-DBL_MAX, 11, 4, "***********"},
+        {DBL_TRUE_MIN, 11, 4, "      .0000"},
+        {-DBL_TRUE_MIN, 6, 30, "******"},
+        {DBL_MIN, 3, 0, " 0."},
+    });
+    const std::string max_integer = "1797693134862316" + std::string(293, '0');
+    EXPECT_EQ(field(DBL_MAX, 312, 2), max_integer + ".00");
+    EXPECT_EQ(field(-DBL_MAX, 312, 1), "-" + max_integer + ".0");
+    EXPECT_EQ(field(-DBL_MAX, 311, 1), std::string(311, '*'));
+}
+
+TEST_F(EditReal, InfinityAndNotANumber) {
+    struct SpecialCase {
+        std::uint64_t bits;
+        int w;
+        const char* expected;
+    };
+    const SpecialCase cases[] = {
+        {0x7FF0000000000000, 11, "1#INF......"},
+        {0xFFF0000000000000, 11, "1#INF......"},  // no sign
+        {0x7FF8000000000000, 11, "1#QNAN....."},
+        {0xFFF8000000000001, 11, "1#QNAN....."},
+        {0x7FFFFFFFFFFFFFFF, 6, "1#QNAN"},
+        {0x7FF0000000000001, 11, "1#SNAN....."},
+        {0xFFF4000000000000, 8, "1#SNAN.."},
+        {0xFFF8000000000000, 11, "1#IND......"},
+        {0xFFF8000000000000, 3, "1#I"},
+        {0x7FF0000000000000, 1, "1"},
+    };
+    for (const SpecialCase& c : cases) {
+        EXPECT_EQ(field(std::bit_cast<double>(c.bits), c.w, 4), c.expected) << std::hex << c.bits;
+    }
+}
+
+// ---- Random values against the reference ----------------------------------
+
+struct Format {
+    int w;
+    int d;
+};
+
+constexpr Format random_formats[] = {
+    {1, 0},  {2, 0},   {5, 0},   {6, 1},   {8, 2},   {10, 3},  {12, 5},  {14, 6},
+    {20, 8}, {25, 12}, {34, 16}, {40, 20}, {50, 30}, {330, 4}, {340, 30},
+};
+
+struct Sample {
+    double x;
+    Format format;  // checked besides F11.4
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint64_t seed) : random_(seed) {}
+
+    int integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    std::uint64_t bits() { return random_(); }
+    double signed_value(double x) { return integer(0, 1) == 1 ? -x : x; }
+
+    std::string digits(int count, bool nonzero_first) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + integer(i == 0 && nonzero_first, 9));
+        return text;
+    }
+
+    Format any_format() { return random_formats[integer(0, static_cast<int>(std::size(random_formats)) - 1)]; }
+
+private:
+    std::mt19937_64 random_;
+};
+
+// x and up to `spread` neighbouring doubles on either side.
+void add_with_neighbours(std::vector<Sample>& samples, double x, int spread, Format format) {
+    double up = x;
+    double down = x;
+    samples.push_back({x, format});
+    for (int i = 0; i < spread; ++i) {
+        up = std::nextafter(up, DBL_MAX);
+        down = std::nextafter(down, -DBL_MAX);
+        samples.push_back({up, format});
+        samples.push_back({down, format});
+    }
+}
+
+std::vector<Sample> random_samples() {
+    Generator g(20240601);
+    std::vector<Sample> samples;
+    // Any finite bit pattern, subnormals included.
+    for (int i = 0; i < 25000; ++i) {
+        std::uint64_t bits = g.bits();
+        if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) bits ^= 0x4000000000000000;
+        if (i % 5 == 0) bits &= 0x800FFFFFFFFFFFFF;
+        samples.push_back({std::bit_cast<double>(bits), g.any_format()});
+    }
+    // Short decimals of every magnitude a field shows.
+    for (int i = 0; i < 30000; ++i) {
+        const std::string text = g.digits(g.integer(1, 9), true) + "e" + std::to_string(g.integer(-12, 12));
+        samples.push_back({g.signed_value(std::strtod(text.c_str(), nullptr)), g.any_format()});
+    }
+    // Near a tie at the d-th decimal: k + 0.5 × 10^-d and its neighbours.
+    for (int i = 0; i < 14000; ++i) {
+        const int d = g.integer(0, 6);
+        const std::string text = g.digits(g.integer(1, 10), false) + "." + g.digits(d, false) + "5";
+        const double x = g.signed_value(std::strtod(text.c_str(), nullptr));
+        add_with_neighbours(samples, x, 2, {20, d});
+    }
+    // Near a boundary at the 17th digit, shown to 16 digits: 0.P45, 0.P5 and
+    // 0.P4999 times a power of ten, P of 16 digits, and their neighbours.
+    const char* tails[] = {"45", "5", "4999", "55", "95"};
+    for (int i = 0; i < 12000; ++i) {
+        const int e = g.integer(-20, 25);
+        const std::string text = "0." + g.digits(16, true) + tails[g.integer(0, 4)] + "e" + std::to_string(e);
+        const double x = g.signed_value(std::strtod(text.c_str(), nullptr));
+        add_with_neighbours(samples, x, 2, {60, std::clamp(16 - e + g.integer(0, 2), 0, 30)});
+    }
+    // Doubles whose exact value has 18 significant digits ending in 5 (ties at
+    // 17 digits): odd M × 2^-j with M × 5^j of 18 digits.
+    for (int i = 0; i < 15000; ++i) {
+        const int j = g.integer(2, 23);
+        double low = 1e17;
+        for (int k = 0; k < j; ++k) low /= 5;
+        const auto first = static_cast<std::uint64_t>(std::ceil(low));
+        const std::uint64_t last = std::min(static_cast<std::uint64_t>(low * 10), (std::uint64_t{1} << 53) - 1);
+        if (first >= last) continue;
+        const std::uint64_t m = (first + g.bits() % (last - first)) | 1;
+        samples.push_back({g.signed_value(std::ldexp(static_cast<double>(m), -j)), {60, g.integer(0, 30)}});
+    }
+    return samples;
+}
+
+TEST_F(EditReal, AgreesWithExactReferenceOnRandomValues) {
+    const std::vector<Sample> samples = random_samples();
+    ASSERT_GE(samples.size(), 200000u);
+    int failures = 0;
+    for (const Sample& s : samples) {
+        for (const Format f : {Format{11, 4}, s.format}) {
+            const std::string expected = reference_field(s.x, f.w, f.d);
+            const std::string actual = field(s.x, f.w, f.d);
+            if (actual != expected && ++failures <= 20) {
+                ADD_FAILURE() << "x " << exact_decimal::bits_text(s.x) << " F" << f.w << "." << f.d
+                              << ": got \"" << actual << "\", expected \"" << expected << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
