@@ -1,6 +1,8 @@
 // The poll loop behind a running program: one thread, every stream at once.
 #include "harness/child_session.h"
 
+#include <sys/resource.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,6 +80,7 @@ Result ChildSession::finish() {
     r.timed_out = timed_out_;
     if (WIFEXITED(status_)) r.exit_code = WEXITSTATUS(status_);
     if (WIFSIGNALED(status_)) r.signal = WTERMSIG(status_);
+    r.max_rss_kb = max_rss_kb_;
     return r;
 }
 
@@ -133,7 +136,9 @@ void ChildSession::check_child() {
     if (rc != 0 && errno != ECHILD) return;      // try again next time
     if (rc == 0) {
         ::kill(-pid_, SIGKILL);  // whatever it left running, before its group id is free
-        ::waitpid(pid_, &status_, 0);
+        struct rusage usage {};
+        ::wait4(pid_, &status_, 0, &usage);
+        max_rss_kb_ = usage.ru_maxrss;
     }
     exited_ = true;
     grace_end_ = Clock::now() + straggler_grace;

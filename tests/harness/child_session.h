@@ -66,6 +66,7 @@ private:
     bool exited_ = false;
     bool timed_out_ = false;
     int status_ = -1;  // a wait status; -1 means neither exited nor signalled
+    long max_rss_kb_ = 0;
 };
 
 }  // namespace harness

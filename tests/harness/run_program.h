@@ -73,6 +73,7 @@ struct Result {
     int exit_code = -1;    // when the program exited
     int signal = 0;        // when a signal ended it
     bool timed_out = false;
+    long max_rss_kb = 0;   // the program's peak resident memory
 };
 
 Result run(const Invocation& invocation);
