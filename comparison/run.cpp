@@ -35,6 +35,8 @@ char first_name[field_length];
 char second_name[field_length];
 char report_name[field_length];
 
+StationTable table;
+
 void read_name(char* field) {
     records::begin_read(console, name_read, false, false);
     records::read_text(field, field_length);
@@ -82,7 +84,6 @@ void run_comparison() {
     records::write_items(3, header, {Item(first), Item(second)});
     records::write_items(console, header, {Item(first), Item(second)});
 
-    static StationTable table;
     first_file_pass(table);
     second_file_pass(table);
 

@@ -5,6 +5,7 @@
 #include "comparison/station_table.h"
 
 #include <cstring>
+#include <new>
 
 namespace comparison {
 namespace {
@@ -21,11 +22,8 @@ std::size_t slot_of(std::uint64_t k, std::size_t mask) {
 
 }  // namespace
 
-StationTable::StationTable() : slots_(std::size_t{1} << 16, 0) {
-    chunks_.emplace_back(new Station[reserved]);
-}
-
 const Station* StationTable::find(const char* name) const {
+    if (slots_.empty()) return nullptr;
     std::uint64_t k = key(name);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slot_of(k, mask);; i = (i + 1) & mask) {
@@ -36,23 +34,37 @@ const Station* StationTable::find(const char* name) const {
     }
 }
 
-void StationTable::add(const Station& station) {
+bool StationTable::add(const Station& station) {
     bool indexed = find(station.name) != nullptr;
-    if (count_ == chunks_.size() * reserved) chunks_.emplace_back(new Station[reserved]);
-    chunks_[count_ / reserved][count_ % reserved] = station;
+    if (!indexed && 2 * (names_ + 1) > slots_.size() && !grow_index()) return false;
+    if (count_ == (more_.size() + 1) * reserved) {
+        std::unique_ptr<Station[]> chunk(new (std::nothrow) Station[reserved]);
+        if (chunk == nullptr) return false;
+        try {
+            more_.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    entry(count_) = station;
     ++count_;
-    if (indexed) return;  // the search keeps finding the earlier entry
-    if (2 * (names_ + 1) > slots_.size()) grow_index();
+    if (indexed) return true;  // the search keeps finding the earlier entry
     std::uint64_t k = key(station.name);
     std::size_t mask = slots_.size() - 1;
     std::size_t i = slot_of(k, mask);
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<std::uint32_t>(count_);
     ++names_;
+    return true;
 }
 
-void StationTable::grow_index() {
-    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+bool StationTable::grow_index() {
+    std::vector<std::uint32_t> old;
+    try {
+        old.assign(slots_.empty() ? std::size_t{1} << 15 : slots_.size() * 2, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
     for (std::uint32_t s : old) {
@@ -61,6 +73,7 @@ void StationTable::grow_index() {
         while (slots_[i] != 0) i = (i + 1) & mask;
         slots_[i] = s;
     }
+    return true;
 }
 
 }  // namespace comparison

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace comparison {
@@ -23,19 +24,22 @@ public:
     // past it without dropping a station.
     static constexpr std::size_t reserved = 19000;
 
-    StationTable();
-
-    void add(const Station& station);
+    // False when no memory could be had for the station; the table is as before.
+    bool add(const Station& station);
     std::size_t count() const { return count_; }
-    const Station& operator[](std::size_t i) const { return chunks_[i / reserved][i % reserved]; }
+    const Station& operator[](std::size_t i) const {
+        return i < reserved ? first_[i] : more_[i / reserved - 1][i % reserved];
+    }
 
     // The first entry whose name equals the name exactly, or nullptr.
     const Station* find(const char* name) const;
 
 private:
-    void grow_index();
+    bool grow_index();
+    Station& entry(std::size_t i) { return const_cast<Station&>(std::as_const(*this)[i]); }
 
-    std::vector<std::unique_ptr<Station[]>> chunks_;
+    Station first_[reserved];
+    std::vector<std::unique_ptr<Station[]>> more_;  // further chunks of `reserved` entries
     std::size_t count_ = 0;
     // Open addressing: entry number + 1, or 0 for a free slot.
     std::vector<std::uint32_t> slots_;

@@ -81,7 +81,12 @@ bool StationReader::next(Station* station) {
 void first_file_pass(StationTable& table) {
     StationReader reader(1);
     Station station;
-    while (reader.next(&station)) table.add(station);
+    while (reader.next(&station)) {
+        if (!table.add(station)) {
+            records::begin_statement(records::StatementKind::none, {}, false, false);
+            records::report_failure(records::Cause::no_memory);
+        }
+    }
     records::close_unit(1);
 }
 

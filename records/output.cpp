@@ -114,9 +114,10 @@ void Record::write_console_piece(bool last) {
         std::memcpy(text, sequence, k);
         size = k + (len_ > 0 ? len_ - 1 : 0);
         piece_written_ = true;
-        c_.open_line = true;
     }
     if (size > 0 || last) write_reporting(output_handle(c_), text, size);
+    // Only a record that was written leaves the line open.
+    c_.open_line = true;
     len_ = 0;
 }
 
