@@ -181,13 +181,8 @@ int peek_console(Connection& c, Cause* why) {
 
 }  // namespace
 
-int peek_byte(Connection& c, Cause* why) {
+int peek_byte_slowly(Connection& c, Cause* why) {
     return is_console_like(c) ? peek_console(c, why) : peek_file(c, why);
-}
-
-void take_byte(Connection& c) {
-    if (is_console_like(c)) ++c.in_next;
-    else ++c.position;
 }
 
 void drop_delivery(Connection& c) { c.in_next = c.in_len = 0; }

@@ -10,13 +10,28 @@ namespace records {
 
 inline constexpr int lf = 10, cr = 13, ctrl_z = 26;
 
+// The next byte when it has to be fetched or tested first.
+int peek_byte_slowly(Connection& c, Cause* why);
+
 // The next byte (0..255) without taking it, or -1 with the cause in *why:
 // end_of_file (a file also sets its end-of-file mark), read_failed or
-// console_line_too_long.
-int peek_byte(Connection& c, Cause* why);
+// console_line_too_long. Every byte of both coordinate files passes here,
+// so a byte already in the buffer is handed out at once.
+inline int peek_byte(Connection& c, Cause* why) {
+    if (c.kind == Kind::file) {
+        std::uint64_t at = c.position - c.block_start;  // wraps when before the block
+        if (at < c.block_len) return static_cast<unsigned char>(c.in[at]);
+    } else if (c.in_next < c.in_len && c.in[c.in_next] != ctrl_z) {
+        return static_cast<unsigned char>(c.in[c.in_next]);
+    }
+    return peek_byte_slowly(c, why);
+}
 
 // Takes the byte that peek_byte has just shown.
-void take_byte(Connection& c);
+inline void take_byte(Connection& c) {
+    if (c.kind == Kind::file) ++c.position;
+    else ++c.in_next;
+}
 
 // Forgets what the console or a device delivered, so the next byte comes
 // from a new delivery.
