@@ -1,0 +1,247 @@
+// End-to-end tests of the ways a run ends early: the exact failure reports on
+// standard error with exit status 1 (end of input at a prompt, a console line
+// too long, a report that may not be written, a full device, an unreadable
+// coordinate file), writes into a closed pipe that go unnoticed, and Ctrl-C,
+// which ends the process at once.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/stadiff_e2e.h"
+
+namespace e2e {
+namespace {
+
+using harness::TempDir;
+
+class Failures : public ::testing::Test {
+protected:
+    void SetUp() override { write_sample_files(dir); }
+    std::vector<std::string> coordinate_files_only() const { return {"A.XYZ", "B.XYZ"}; }
+    TempDir dir;
+};
+
+struct EndOfInputCase {
+    const char* label;
+    std::string typed;
+    std::vector<Shown> shown;
+    bool redirected_only = false;
+};
+
+TEST_F(Failures, EndOfInputAtEachPrompt) {
+    using enum Shown;
+    const EndOfInputCase cases[] = {
+        {"no input at all", "", {first}},
+        {"after a retry", "X\n", {first, retry, first}},
+        {"at the second prompt", "A\n", {first, second}},
+        {"at the report prompt", "A\nB\n", {first, second, report}},
+        {"Ctrl-Z CR LF at the report prompt", "A\nB\n\x1a\r\n", {first, second, report}},
+        {"Ctrl-Z at the end of a typed name", "A\nB\nR\x1a\r\n", {first, second, report}},
+        {"Ctrl-Z LF", "A\nB\n\x1a\n", {first, second, report}, true},
+        {"Ctrl-Z as the last byte of the input", "A\nB\n\x1a", {first, second, report}, true},
+        {"Ctrl-Z line before a line that is never read", "A\n\x1a\nB\nR\n", {first, second}, true},
+    };
+    for (const EndOfInputCase& c : cases)
+        for (const Mode& mode : every_mode) {
+            if (c.redirected_only && typed_at_terminal(mode)) continue;
+            SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
+            const harness::Result r = run_stadiff(mode, dir, c.typed);
+            Screen s(one_connection(mode));
+            s.banner().shows(c.shown);
+            expect_outcome(r, s.after_failure(), end_of_input_report, 1);
+            EXPECT_EQ(listing(dir), coordinate_files_only());
+        }
+}
+
+TEST_F(Failures, EndOfInputReportBytes) {
+    for (const Mode& mode : console_modes) {
+        SCOPED_TRACE(mode.name);
+        const harness::Result r = run_stadiff(mode, dir, "");
+        expect_outcome(r,
+                       "COMPUTER PROGRAM STADIFF VER. 01-24-01\r\n"
+                       "COMPARES TWO .XYZ FILES PRODUCED BY TRAK FOR COOR. DIFFERENCES\r\n"
+                       "\r\n"
+                       "INPUT 1ST XYZ FILE NAME WITH PATH IF DESIRED (NO EXTENSION)\r\n",
+                       "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n", 1);
+    }
+}
+
+// A typed line of 131 characters and its LF fill the 132-byte console
+// buffer; a longer one does not fit.
+TEST_F(Failures, TypedLineTooLongForTheConsole) {
+    const std::string too_long_report = "\r\nrun-time error F6407: READ(CON)\r\n- console input line too long\r\n";
+    for (const Mode& mode : {terminal_mode, terminal_in_file_out}) {
+        SCOPED_TRACE(mode.name);
+        {
+            const harness::Result r = run_stadiff(mode, dir, std::string(131, 'N') + "\n");
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::retry, Shown::first});
+            expect_outcome(r, s.after_failure(), end_of_input_report, 1);
+        }
+        for (std::size_t length : {132, 133, 300}) {
+            SCOPED_TRACE(length);
+            const harness::Result r = run_stadiff(mode, dir, std::string(length, 'N') + "\nA\nB\nR\n");
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first});
+            expect_outcome(r, s.after_failure(), too_long_report, 1);
+            EXPECT_EQ(listing(dir), coordinate_files_only());
+        }
+    }
+}
+
+harness::Invocation as_nobody(harness::Invocation inv) {
+    inv.as_user = 65534;
+    inv.as_group = 65534;
+    return inv;
+}
+
+// A report file that can only be connected for reading: the header may not
+// be written, and the file keeps what it held.
+TEST_F(Failures, ReadOnlyReport) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    ASSERT_TRUE(dir.give_to(65534, 65534));
+    for (const std::string& old : {std::string("OLD REPORT\r\n"), std::string()})
+        for (const Mode& mode : {file_mode, terminal_mode}) {
+            SCOPED_TRACE(std::string(mode.name) + (old.empty() ? ", empty report" : ", report with contents"));
+            ASSERT_TRUE(dir.write("R", old));
+            ASSERT_EQ(::chmod(dir.path("R").c_str(), 0444), 0);
+            const harness::Result r = harness::run(as_nobody(invocation(mode, dir, "A\nB\nR\n")));
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::second, Shown::report});
+            expect_outcome(r, s.after_failure(),
+                           "\r\nrun-time error F6421: WRITE(R)\r\n- write refused: no write access\r\n", 1);
+            EXPECT_EQ(dir.read("R"), old);
+        }
+}
+
+// A coordinate file that can only be connected for writing cannot be read.
+TEST_F(Failures, UnreadableCoordinateFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    ASSERT_TRUE(dir.give_to(65534, 65534));
+    ASSERT_EQ(::chmod(dir.path("A.XYZ").c_str(), 0222), 0);
+    for (const Mode& mode : {file_mode, terminal_mode}) {
+        SCOPED_TRACE(mode.name);
+        ::unlink(dir.path("R").c_str());
+        const harness::Result r = harness::run(as_nobody(invocation(mode, dir, "A\nB\nR\n")));
+        Screen s(one_connection(mode));
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
+        expect_outcome(r, s.after_failure(), "\r\nrun-time error F6500: READ(A.XYZ)\r\n- read failed\r\n", 1);
+        EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+    }
+}
+
+const char* const full_device_report = "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n";
+
+TEST_F(Failures, StandardOutputOnAFullDevice) {
+    for (const Mode& mode : {file_mode, terminal_mode}) {
+        SCOPED_TRACE(mode.name);
+        harness::Invocation inv = invocation(mode, dir, "A\nB\nR\n");
+        inv.stdout_path = "/dev/full";
+        const harness::Result r = harness::run(inv);
+        expect_outcome(r, "", full_device_report, 1);
+        EXPECT_EQ(listing(dir), coordinate_files_only());
+    }
+}
+
+// The report on a full device. A short report waits in its buffer until the
+// close; a longer one fills the buffer at the 18th station line.
+TEST_F(Failures, ReportOnAFullDevice) {
+    std::vector<Station> first, second;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string name = std::string("P").append(std::to_string(i));
+        first.push_back({name, "1000.5", "2000.5", "100.5"});
+        second.push_back({name, "1000.0", "2000.0", "100.0"});
+        lines.push_back(full_line(name, "      .5000", "      .5000", "      .5000"));
+    }
+    const std::string full = name_field("/dev/full");
+    for (const Mode& mode : {file_mode, terminal_mode}) {
+        SCOPED_TRACE(mode.name);
+        {
+            SCOPED_TRACE("at the close");
+            const harness::Result r = run_stadiff(mode, dir, "A\nB\n/dev/full\n");
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+            expect_outcome(r, s.after_failure(),
+                           "\r\nrun-time error F6422: CLOSE(/dev/full)\r\n- no space left on device\r\n", 1);
+        }
+        {
+            SCOPED_TRACE("at a write");
+            TempDir many;
+            many.write("A.XYZ", coordinate_file(first));
+            many.write("B.XYZ", coordinate_file(second));
+            const harness::Result r = run_stadiff(mode, many, "A\nB\n/dev/full\n");
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
+            s.lines(std::vector<std::string>(lines.begin(), lines.begin() + 17));
+            expect_outcome(r, s.after_failure(),
+                           "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n", 1);
+        }
+    }
+}
+
+// Writes into a pipe nobody reads fail without notice; the report is whole.
+TEST_F(Failures, ClosedOutputPipeGoesUnnoticed) {
+    for (const Mode& mode : {file_mode, pipe_mode, terminal_mode}) {
+        SCOPED_TRACE(mode.name);
+        ::unlink(dir.path("R").c_str());
+        harness::Invocation inv = invocation(mode, dir, "A\nB\nR\n");
+        inv.output = harness::Output::closed_pipe;
+        const harness::Result r = harness::run(inv);
+        expect_outcome(r, "", "", 0);
+        EXPECT_EQ(dir.read("R"), sample_report);
+    }
+}
+
+// Ctrl-C while the program waits at the console: the process ends by the
+// signal, and nothing more is written, neither a report nor a line end.
+struct BreakCase {
+    const char* label;
+    std::string typed;     // before the break
+    std::string wait_for;  // the end of the output when the program waits
+    void (*shown)(Screen&);
+    std::vector<std::string> left_behind;
+};
+
+TEST_F(Failures, CtrlCAtTheConsoleEndsTheProcessAtOnce) {
+    using enum Shown;
+    const std::string heading_read = std::string(column_heading.substr(1)) + "\r\n";
+    const BreakCase cases[] = {
+        {"at the first prompt", "", std::string(first_prompt) + "\r\n", [](Screen& s) { s.shows({first}); },
+         {"A.XYZ", "B.XYZ"}},
+        {"at the report prompt", "A\nB\n", std::string(report_prompt) + "\r\n",
+         [](Screen& s) { s.shows({first, second, report}); }, {"A.XYZ", "B.XYZ"}},
+        {"at the blank-name prompt", "A\nB\n\n", "UNIT 3? ",
+         [](Screen& s) { s.shows({first, second, report}).blank_name_prompt_ending_the_line(); }, {"A.XYZ", "B.XYZ"}},
+        // The header still waits in the report's buffer and is lost.
+        {"while the first file is read from the console", "CON\nB\nR\n" + station_record("STA1") + "\n", heading_read,
+         [](Screen& s) {
+             s.shows({first, second, report}).header(name_field("CON.XYZ"), field_b).read();
+         },
+         {"A.XYZ", "B.XYZ", "R"}},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::unlink(dir.path("R").c_str());
+        harness::Invocation inv = invocation(terminal_mode, dir, "");
+        inv.stdin_bytes = c.typed;
+        bool waited = false;
+        inv.interact = [&](harness::Session& session) {
+            waited = session.wait_for(c.wait_for);
+            session.type("\x03");
+        };
+        const harness::Result r = harness::run(inv);
+        EXPECT_TRUE(waited);
+        Screen s(true);
+        s.banner();
+        c.shown(s);
+        EXPECT_EQ(r.signal, SIGINT);
+        EXPECT_EQ(r.out, s.so_far());
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listing(dir), c.left_behind);
+        EXPECT_EQ(dir.read("R"), "");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
