@@ -174,10 +174,10 @@ const ReaderCase value_cases[] = {
      {zeros("X1"), zeros("X2"), zeros("X3")}},
 };
 
-void expect_lines(const TempDir& dir, const std::vector<std::string>& lines) {
+void expect_lines(const Mode& mode, const TempDir& dir, const std::vector<std::string>& lines) {
     ::unlink(dir.path("R").c_str());
-    const harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR\n");
-    Screen s(false);
+    const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
+    Screen s(one_connection(mode));
     s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
     expect_outcome(r, s.after_stop(), "", 0);
     EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
@@ -190,7 +190,10 @@ void run_both_ways(const ReaderCase& c) {
         SCOPED_TRACE(std::string(c.label) + (tested_first ? ", as the first file" : ", as the second file"));
         dir.write("A.XYZ", tested_first ? c.tested : reference);
         dir.write("B.XYZ", tested_first ? reference : c.tested);
-        expect_lines(dir, c.lines);
+        for (const Mode& mode : {file_mode, terminal_mode}) {
+            SCOPED_TRACE(mode.name);
+            expect_lines(mode, dir, c.lines);
+        }
     }
 }
 

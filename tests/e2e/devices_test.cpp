@@ -161,17 +161,19 @@ TEST_F(Devices, PrinterNameIsADeviceEvenWhenSuchAFileExists) {
 
 // The first coordinate file named CON: its records follow the three names on
 // standard input, up to the end of the input.
+const std::vector<std::string> console_file = {columns({{4, "3"}, {6, "JOB 17"}}), station_record("STA1"),
+                                                columns({{4, "9"}}),
+                                                coordinate_record("5000.0000", "3000.0123", "100.0010"),
+                                                station_record("NOCOORD")};
+const std::string console_records = file_of(console_file, "\n");
+
 struct ConsoleFileCase {
     const char* label;
     std::string names;  // the typed names
     std::vector<Shown> shown;
     std::string field;  // the first name as the header shows it
+    std::string records = console_records;
 };
-
-const std::string console_records =
-    file_of({columns({{4, "3"}, {6, "JOB 17"}}), station_record("STA1"), columns({{4, "9"}}),
-             coordinate_record("5000.0000", "3000.0123", "100.0010"), station_record("NOCOORD")},
-            "\n");
 
 TEST_F(Devices, FirstFileFromTheConsole) {
     using enum Shown;
@@ -184,12 +186,16 @@ TEST_F(Devices, FirstFileFromTheConsole) {
         {"the second file may not be the console too", "CON\nCON\nB\nR\n", {first, second, retry, second, report},
          "CON.XYZ"},
         {"the report may not be the console too", "CON\nB\nCON\nR\n", {first, second, report, report}, "CON.XYZ"},
+        {"records with CR LF line ends", "CON\nB\nR\n", {first, second, report}, "CON.XYZ", file_of(console_file)},
+        {"Ctrl-Z ends the records", "CON\nB\nR\n", {first, second, report}, "CON.XYZ",
+         // Read on, the record after it would need a step back.
+         console_records + "\x1a\r\n" + file_of({station_record("100")})},
     };
     for (const ConsoleFileCase& c : cases)
         for (const Mode& mode : console_modes) {
             SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
             ::unlink(dir.path("R").c_str());
-            const harness::Result r = run_stadiff(mode, dir, c.names + console_records);
+            const harness::Result r = run_stadiff(mode, dir, c.names + c.records);
             Screen s(one_connection(mode));
             s.banner().shows(c.shown).header(name_field(c.field), field_b);
             // The pass reads the console, and closing unit 1 ends the line.

@@ -240,6 +240,30 @@ TEST_F(Dialogue, BlankReportName) {
         }
 }
 
+// A blank-name answer or argument is used up to 259 characters.
+TEST_F(Dialogue, LongBlankNameIsCutAt259Characters) {
+    ASSERT_EQ(::mkdir(dir.path("sub").c_str(), 0755), 0);
+    const std::string used = "sub/" + std::string(255, 'x');  // the longest name of a file in sub
+    const std::string longer = used + std::string(41, 'y');
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string typed;
+        std::vector<Mode> modes;
+    };
+    const Case cases[] = {{"argument", {longer}, "A\nB\n\n", {file_mode, pipe_mode, terminal_mode}},
+                          {"answer", {}, "A\nB\n\n" + longer + "\n", {file_mode, pipe_mode}}};
+    for (const Case& c : cases)
+        for (const Mode& mode : c.modes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
+            ::unlink(dir.path(used).c_str());
+            const harness::Result r = run_stadiff(mode, dir, c.typed, c.args);
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(dir.read(used), sample_report);
+        }
+}
+
 // End of input while the blank-name prompt waits: the open fails, the report
 // prompt comes again and its read ends the run.
 TEST_F(Dialogue, EndOfInputAtTheBlankNamePrompt) {

@@ -259,6 +259,11 @@ TEST(Report, ReportInAnotherFolder) {
     const harness::Result r = run_stadiff(file_mode, dir, "A\nB\n  out/REPORT.TXT  \n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(dir.read("out/REPORT.TXT"), sample_report);
+    // A created report is an ordinary file that its owner may read and write.
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.path("out/REPORT.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);  // the harness runs the program with umask 022
 }
 
 }  // namespace
