@@ -174,14 +174,6 @@ const ReaderCase value_cases[] = {
      {zeros("X1"), zeros("X2"), zeros("X3")}},
 };
 
-void expect_lines(const Mode& mode, const TempDir& dir, const std::vector<std::string>& lines) {
-    ::unlink(dir.path("R").c_str());
-    const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
-    Screen s(one_connection(mode));
-    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
-    expect_outcome(r, s.after_stop(), "", 0);
-    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
-}
 
 void run_both_ways(const ReaderCase& c) {
     TempDir dir;
@@ -192,7 +184,7 @@ void run_both_ways(const ReaderCase& c) {
         dir.write("B.XYZ", tested_first ? reference : c.tested);
         for (const Mode& mode : {file_mode, terminal_mode}) {
             SCOPED_TRACE(mode.name);
-            expect_lines(mode, dir, c.lines);
+            expect_report(mode, dir, c.lines);
         }
     }
 }

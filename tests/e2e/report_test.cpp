@@ -14,15 +14,6 @@ using harness::TempDir;
 
 const Mode report_modes[] = {file_mode, terminal_mode};
 
-// Runs A against B to its stop and checks the report and the console.
-void expect_report(const Mode& mode, const TempDir& dir, const std::vector<std::string>& lines) {
-    ::unlink(dir.path("R").c_str());
-    const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
-    Screen s(one_connection(mode));
-    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
-    expect_outcome(r, s.after_stop(), "", 0);
-    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
-}
 
 TEST(Report, BytesOfEachLineKind) {
     // Column plan: blank, name in 2-9, blank, N(Y) in 11-21, blank, E(X) in

@@ -313,4 +313,15 @@ inline const std::string field_a = name_field("A.XYZ");
 inline const std::string field_b = name_field("B.XYZ");
 inline const std::string sample_report = report_file(field_a, field_b, {sample_line});
 
+// Runs A.XYZ against B.XYZ into the report R to the stop, and checks the
+// console and the report for these station lines.
+inline void expect_report(const Mode& mode, const harness::TempDir& dir, const std::vector<std::string>& lines) {
+    std::filesystem::remove(dir.path("R"));
+    const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
+    Screen s(one_connection(mode));
+    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
+    expect_outcome(r, s.after_stop(), "", 0);
+    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
+}
+
 }  // namespace e2e
