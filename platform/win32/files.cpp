@@ -1,0 +1,214 @@
+// Files and devices on Windows: open with one access mode, identity, reading,
+// writing and cutting. Win32 error codes are mapped to the platform's outcome
+// kinds here and nowhere else. Handles are plain byte streams: nothing
+// translates line ends.
+#include "platform/platform.h"
+#include "platform/win32/pending_traps.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+namespace {
+
+HANDLE native(Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+// Other processes may read and write a file while it is open here.
+constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+OpenError open_error(DWORD err) {
+    switch (err) {
+    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_WRITE_PROTECT:
+        return OpenError::refused;
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND:
+        return OpenError::not_found;
+    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS:
+        return OpenError::exists;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return OpenError::too_many_open;
+    default:
+        return OpenError::invalid;
+    }
+}
+
+WriteError write_error(DWORD err) {
+    switch (err) {
+    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return WriteError::disk_full;
+    case ERROR_ACCESS_DENIED: case ERROR_LOCK_VIOLATION: return WriteError::refused;
+    default: return WriteError::other;
+    }
+}
+
+DWORD access_rights(Access access) {
+    switch (access) {
+    case Access::read_write: return GENERIC_READ | GENERIC_WRITE;
+    case Access::read_only: return GENERIC_READ;
+    case Access::write_only: return GENERIC_WRITE;
+    }
+    return GENERIC_READ | GENERIC_WRITE;
+}
+
+// A name that the ANSI calls can take whole.
+bool usable(const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos;
+}
+
+// Whether Windows takes the last part of a path for a device whatever folder
+// and extension it has, as it does with "LPT1.XYZ" or "sub\NUL.TXT".
+bool reserved_for_device(std::string_view last) {
+    std::string base(last.substr(0, last.find_first_of(".:")));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+        base == "CONOUT$") {
+        return true;
+    }
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// The path to hand to the file calls. A name that is a file name here but a
+// device name to Windows is made a full path that Windows takes literally;
+// every other name goes as typed, with Windows' own rules for it.
+std::string file_path(const std::string& name) {
+    std::size_t cut = name.find_last_of("\\/:");
+    std::string_view last = std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (!reserved_for_device(last)) return name;
+    std::string folder = cut == std::string::npos ? "." : name.substr(0, cut + 1);
+    char full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return name;
+    std::string path(full, n);
+    if (path.back() != '\\') path += '\\';
+    path += last;
+    if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) return path;
+    if (path.starts_with("\\\\")) return "\\\\?\\UNC\\" + path.substr(2);
+    return "\\\\?\\" + path;
+}
+
+bool identity(HANDLE h, FileId* id, bool* folder) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    *id = {info.dwVolumeSerialNumber,
+           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    *folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+// No lock is taken. A folder is refused.
+Opened open_path(const char* path, Access access, DWORD disposition, DWORD share) {
+    Opened result;
+    HANDLE h = CreateFileA(path, access_rights(access), share, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        result.error = open_error(GetLastError());
+        return result;
+    }
+    bool folder = false;
+    if (!identity(h, &result.id, &folder)) result.id = {};
+    if (folder) {
+        CloseHandle(h);
+        result.error = OpenError::refused;
+        return result;
+    }
+    result.handle = reinterpret_cast<Handle>(h);
+    result.seekable = GetFileType(h) == FILE_TYPE_DISK;
+    return result;
+}
+
+}  // namespace
+
+bool exists(const std::string& name) {
+    return usable(name) && GetFileAttributesA(file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Opens with no access at all, which neither disturbs nor is refused by
+// another process's sharing; folders open too.
+bool identity_of(const std::string& name, FileId* id) {
+    if (!usable(name)) return false;
+    HANDLE h = CreateFileA(file_path(name).c_str(), 0, shared | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool folder = false;
+    bool known = identity(h, id, &folder);
+    CloseHandle(h);
+    return known;
+}
+
+Opened open_file(const std::string& name, Access access, bool create) {
+    if (!usable(name)) {
+        Opened result;
+        result.error = OpenError::invalid;
+        return result;
+    }
+    return open_path(file_path(name).c_str(), access, create ? CREATE_NEW : OPEN_EXISTING, shared);
+}
+
+// Printers and the null device take the usual sharing; a serial port only
+// opens for exclusive use.
+Opened open_device(std::string_view device, Access access) {
+    static constexpr std::string_view names[] = {"NUL",  "PRN",  "LPT1", "LPT2", "LPT3", "LPT4",
+                                                 "COM1", "COM2", "COM3", "COM4"};
+    if (std::find(std::begin(names), std::end(names), device) == std::end(names)) {
+        Opened result;
+        result.error = OpenError::invalid;
+        return result;
+    }
+    bool serial = device.starts_with("COM");
+    std::string path = serial ? "\\\\.\\" + std::string(device) : std::string(device);
+    return open_path(path.c_str(), access, OPEN_EXISTING, serial ? 0 : shared);
+}
+
+void close(Handle h) {
+    if (h == no_handle || h == 0 || h == standard_input() || h == standard_output() ||
+        h == standard_error()) {
+        return;
+    }
+    CloseHandle(native(h));
+}
+
+// A pipe whose writer has gone is at its end, as a closed pipe is elsewhere.
+long read_some(Handle h, char* buffer, std::size_t size) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (ReadFile(native(h), buffer, want, &n, nullptr)) return static_cast<long>(n);
+    DWORD err = GetLastError();
+    return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (ReadFile(native(h), buffer, want, &n, &at)) return static_cast<long>(n);
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+WriteError write_all(Handle h, const char* bytes, std::size_t size) {
+    raise_pending_traps();
+    while (size > 0) {
+        DWORD n = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        if (!WriteFile(native(h), bytes, chunk, &n, nullptr)) return write_error(GetLastError());
+        if (n == 0) return WriteError::other;
+        bytes += n;
+        size -= n;
+    }
+    return WriteError::none;
+}
+
+// Leaves the file pointer at the cut, where the next write goes.
+WriteError cut_at(Handle h, std::uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (SetFilePointerEx(native(h), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(h))) {
+        return WriteError::none;
+    }
+    return write_error(GetLastError());
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Standard streams and the terminal test on Windows. The standard handles are
+// used as plain byte streams, console or not; nothing opens "CON".
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+Handle standard(DWORD which) { return reinterpret_cast<Handle>(GetStdHandle(which)); }
+
+}  // namespace
+
+Handle standard_input() { return standard(STD_INPUT_HANDLE); }
+Handle standard_output() { return standard(STD_OUTPUT_HANDLE); }
+Handle standard_error() { return standard(STD_ERROR_HANDLE); }
+
+// A character device: the console, or a device such as NUL or a serial line.
+bool is_terminal(Handle h) {
+    return GetFileType(reinterpret_cast<HANDLE>(h)) == FILE_TYPE_CHAR;
+}
+
+}  // namespace platform

@@ -1,0 +1,323 @@
+#!/usr/bin/env bash
+# Tests the Windows program under wine. Builds stadiff.exe (tools/build_windows.sh,
+# which installs the cross compiler and wine when missing) and the Linux program
+# as the reference, runs both on the same inputs in fresh folders and compares
+# standard output, standard error, exit status and every file left behind, byte
+# for byte; then the cases only Windows has: the command line handed over as one
+# string, names under another letter case or path, device names in file names.
+# Every run has a timeout and its standard input from a file or a pipe.
+#
+# Usage: tools/test_windows.sh
+#   STADIFF_REFERENCE=<Linux stadiff>  use this reference instead of building one
+#   STADIFF_E2E_TESTS=<e2e_tests>      also run these end-to-end tests with
+#                                      STADIFF_COMMAND="wine <stadiff.exe>"
+#   STADIFF_E2E_FILTER=<gtest filter>  the ones of them to run (default all)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$root/build-win
+started=$SECONDS
+
+"$root/tools/build_windows.sh" --with-wine "$build_dir"
+exe=$build_dir/stadiff.exe
+reference=${STADIFF_REFERENCE:-}
+if [[ -z $reference ]]; then
+    cmake -S "$root" -B "$build_dir/linux-ref" -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF \
+        >/dev/null
+    cmake --build "$build_dir/linux-ref" --target stadiff -j "$(nproc)" >/dev/null
+    reference=$build_dir/linux-ref/stadiff
+fi
+built=$SECONDS
+
+# --- wine ----------------------------------------------------------------------
+
+work=$(mktemp -d /tmp/stadiff-win.XXXXXX)
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+# No debugger, .NET or HTML engine: a crash must not write into the output.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+unset DISPLAY
+
+server_pid=""
+finish() {
+    wineserver -k 2>/dev/null || true
+    if [[ -n $server_pid ]]; then wait "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# One server for the prefix's creation and all runs, started first so that
+# it is the only one; each run then starts in well under a second.
+mkdir "$WINEPREFIX"
+wineserver -f -p </dev/null >/dev/null 2>&1 &
+server_pid=$!
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+prepared=$SECONDS
+
+# Starts a program with a command line given exactly, for the cases where the
+# splitting of the command line is tested: wine would build its own from the
+# Linux arguments. The child inherits the standard handles.
+cat >"$work/launch.cpp" <<'EOF'
+#include <windows.h>
+int main() {
+    static char program[32768], line[32768];
+    DWORD p = GetEnvironmentVariableA("LAUNCH_PROGRAM", program, sizeof program);
+    DWORD l = GetEnvironmentVariableA("LAUNCH_COMMAND_LINE", line, sizeof line);
+    if (p == 0 || p >= sizeof program || l == 0 || l >= sizeof line) return 120;
+    STARTUPINFOA start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child;
+    if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child))
+        return 121;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 121;
+    GetExitCodeProcess(child.hProcess, &status);
+    return static_cast<int>(status);
+}
+EOF
+i686-w64-mingw32-g++-posix -O2 -static -o "$work/launch.exe" "$work/launch.cpp"
+
+# The program again in a folder with blanks, as it is often installed.
+mkdir "$work/bin dir"
+cp "$exe" "$work/bin dir/stadiff.exe"
+windows_path() { local p=$1; echo "Z:${p//\//\\}"; }
+installed=$(windows_path "$work/bin dir/stadiff.exe")
+
+# --- inputs --------------------------------------------------------------------
+
+data=$work/data
+mkdir "$data"
+# Two small sites with LF and CR LF line ends: a missing value, a type 3
+# record, a faulty record, a station without coordinates, a station of the
+# second site that the first lacks, a name used twice.
+printf '%s\n' '   1 STA1' '   2  1000.1234    2000.5678    300.0001' \
+    '   1 STA2' '   3 note' '   2  1500.0000    2500.0000    350.5000' \
+    '   1 LONE' '   1 STA3' '   2  x1700.000    2700.0000' \
+    '   2  1700.0000    2700.0000     -1.0000' \
+    '   1 STA1' '   2  9.0 9.0 9.0' >"$data/SITE1.XYZ"
+printf '%s\r\n' '   1 STA2' '   2  1500.0100    2499.9900    350.0000' \
+    '   1 STA1' '   2  1000.0000    2000.0000      0.0000' \
+    '   1 NEW' '   2  1.0 2.0 3.0' '   1 STA3' '   2  1.7E3    2700.00005   12.5' \
+    >"$data/SITE2.XYZ"
+# Two larger sites: many blocks of the file buffer, records that span them.
+awk 'BEGIN { for (i = 1; i <= 4000; i++) {
+        printf "   1 P%05d\r\n   2 %14.4f%13.4f%11.4f\r\n", i, 1000 + i / 7, 2000 + i / 3, 100 + i % 50
+        if (i % 97 == 0) printf "   3 remark %d\r\n", i } }' >"$data/BIG1.XYZ"
+awk 'BEGIN { for (i = 4000; i >= 1; i -= 3) {
+        printf "   1 P%05d\n   2 %14.4f%13.4f%11.4f\n", i, 1000.01 + i / 7, 1999.99 + i / 3, (i % 11) * 3 } }' \
+    >"$data/BIG2.XYZ"
+
+# --- cases ---------------------------------------------------------------------
+
+passed=0
+failed=0
+input=file
+
+# outcome NAME WHY: a case passes when nothing is wrong with it.
+outcome() {
+    if [[ -z $2 ]]; then
+        passed=$((passed + 1))
+        echo "PASS $1"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $1:$2"
+    fi
+}
+
+# Things a case may find in its folder besides the two sites.
+no_setup() { :; }
+old_report() { head -c 5000 BIG1.XYZ >out.txt; }
+report_folder() { mkdir repdir; }
+sub_folder() { mkdir "sub dir"; }
+example_files() { cp "$root"/examples/* .; }
+device_like_files() { cp SITE1.XYZ LPT1.XYZ; cp SITE2.XYZ ERR.XYZ; cp SITE1.XYZ USER.XYZ; cp SITE2.XYZ LINE.XYZ; }
+
+# run_linux DIR ARGS...: the reference run, in DIR, on DIR.in.
+run_linux() {
+    local dir=$1
+    shift
+    local status=0
+    (cd "$dir" && timeout -k 5 30 "$reference" "$@" <"$dir.in" >"$dir.out" 2>"$dir.err") || status=$?
+    echo "$status" >"$dir.status"
+}
+
+# run_windows DIR COMMAND_LINE ARGS...: under wine, with wine's command line
+# from ARGS when COMMAND_LINE is empty, else with COMMAND_LINE exactly.
+run_windows() {
+    local dir=$1 line=$2
+    shift 2
+    local command=(wine "$exe" "$@")
+    if [[ -n $line ]]; then
+        command=(env LAUNCH_PROGRAM="$installed" LAUNCH_COMMAND_LINE="$line" wine "$work/launch.exe")
+    fi
+    local status=0
+    if [[ $input == pipe ]]; then
+        (cd "$dir" && cat "$dir.in" | timeout -k 5 60 "${command[@]}" >"$dir.out" 2>"$dir.err") ||
+            status=$?
+    else
+        (cd "$dir" && timeout -k 5 60 "${command[@]}" <"$dir.in" >"$dir.out" 2>"$dir.err") ||
+            status=$?
+    fi
+    echo "$status" >"$dir.status"
+}
+
+# answers FORMAT FILE: the answers are a printf format, or @path for a file.
+answers() {
+    if [[ $1 == @* ]]; then
+        cp "${1#@}" "$2"
+    else
+        # shellcheck disable=SC2059
+        printf "$1" >"$2"
+    fi
+}
+
+# check NAME SETUP WINDOWS_ANSWERS LINUX_ANSWERS COMMAND_LINE [LINUX ARGS...]
+# LINUX_ANSWERS "=" means the same answers as for Windows.
+# With an empty COMMAND_LINE the Windows run gets the Linux arguments.
+check() {
+    local name=$1 setup=$2 windows_answers=$3 linux_answers=$4 line=$5
+    shift 5
+    [[ $linux_answers == "=" ]] && linux_answers=$windows_answers
+    local base=$work/cases/$name
+    mkdir -p "$base/linux" "$base/windows"
+    local side
+    for side in linux windows; do
+        cp "$data"/* "$base/$side/"
+        (cd "$base/$side" && $setup)
+    done
+    answers "$linux_answers" "$base/linux.in"
+    answers "$windows_answers" "$base/windows.in"
+    run_linux "$base/linux" "$@"
+    run_windows "$base/windows" "$line" "$@"
+
+    local why=""
+    cmp -s "$base/linux.status" "$base/windows.status" ||
+        why+=" status $(cat "$base/linux.status") vs $(cat "$base/windows.status");"
+    cmp -s "$base/linux.out" "$base/windows.out" || why+=" standard output differs;"
+    cmp -s "$base/linux.err" "$base/windows.err" || why+=" standard error differs;"
+    diff -r -q "$base/linux" "$base/windows" >"$base.files" 2>&1 || why+=" files differ: $(tr '\n' ' ' <"$base.files");"
+    outcome "$name" "$why"
+}
+
+# Runs on both platforms alike.
+same() { local name=$1 setup=$2 answers=$3; shift 3; check "$name" "$setup" "$answers" = "" "$@"; }
+
+same complete no_setup 'SITE1\nSITE2\nout.txt\n'
+same big_sites no_setup 'BIG1\nBIG2\nout.txt\n'
+same crlf_answers no_setup 'SITE1\r\nSITE2\r\nout.txt\r\n'
+input=pipe
+same piped_input no_setup 'BIG1\nSITE2\nout.txt\n'
+input=file
+same empty_input no_setup ''
+same end_at_report_prompt no_setup 'SITE1\nSITE2\n'
+same retries no_setup '\nMISSING\nSITE1\nSITE1\n  SITE2  \nout.txt\n'
+same report_names_a_site no_setup 'SITE1\nSITE2\nSITE2.XYZ\nout.txt\n'
+same old_report_cut old_report 'SITE1\nSITE2\nout.txt\n'
+same report_folder report_folder 'SITE1\nSITE2\nrepdir\nout.txt\n'
+same report_nul no_setup 'SITE1\nSITE2\nNUL\n'
+same report_nul_extension no_setup 'SITE1\nSITE2\nnul.txt\n'
+same report_con no_setup 'SITE1\nSITE2\ncon\n'
+same report_user no_setup 'SITE1\nSITE2\nUSER\n'
+same report_err no_setup 'SITE1\nSITE2\nERR\n'
+same first_nul no_setup 'NUL\nSITE2\nout.txt\n'
+same second_con no_setup 'SITE1\nCON\nout.txt\n   1 STA1\n   2  1.0 2.0 3.0\n   1 STA2\n   1 X\n'
+same device_like_files device_like_files 'LPT1\nERR\nout.txt\n'
+same more_device_like_files device_like_files 'USER\nLINE\nlpt2.txt\n'
+same blank_name_argument no_setup 'SITE1\nSITE2\n\n' rep.txt
+same blank_name_prompt no_setup 'SITE1\nSITE2\n\n\n  \nrep.txt\n'
+same blank_name_end no_setup 'SITE1\nSITE2\n\n'
+same ctrl_z_ends_input no_setup 'SITE1\nSITE2\n\032\nout.txt\n'
+same long_name no_setup 'SITE1\nSITE2\nabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz.txt\n'
+if [[ -f $root/examples/answers.txt ]]; then
+    same examples example_files "@$root/examples/answers.txt"
+    if [[ -f $root/examples/expected_report.txt ]]; then
+        report=$(sed -n '3{s/\r$//;s/^ *//;s/ *$//;p}' "$root/examples/answers.txt")
+        why=""
+        cmp -s "$root/examples/expected_report.txt" "$work/cases/examples/windows/$report" ||
+            why=" $report differs from expected_report.txt"
+        outcome examples_expected_report "$why"
+    fi
+fi
+
+# The command line as one string, split by the program: a blank report name
+# takes the next argument. A name Windows cannot open (it holds a double
+# quote) stands where the Linux run has a name that is not found.
+tab=$'\t'
+check cmdline_quoted_program no_setup 'SITE1\nSITE2\n\n' = "\"$installed\" \"my report.txt\"" "my report.txt"
+check cmdline_stretch sub_folder 'SITE1\nSITE2\n\n' = "stadiff.exe$tab\"sub dir\"\\rep.txt" "sub dir/rep.txt"
+check cmdline_even_backslashes sub_folder 'SITE1\nSITE2\n\n' = 'stadiff "sub dir\\"rep.txt' "sub dir/rep.txt"
+check cmdline_odd_backslashes no_setup 'SITE1\nSITE2\n\n\n' = 'stadiff a\\\"b.txt  "x y.txt"' missing/b.txt "x y.txt"
+check cmdline_doubled_quote no_setup 'SITE1\nSITE2\n\n\n' = 'stadiff "a""b.txt c.txt' missing/x c.txt
+check cmdline_empty_argument no_setup 'SITE1\nSITE2\n\nrep2.txt\n' = 'stadiff "" rep.txt' "" rep.txt
+check cmdline_none no_setup 'SITE1\nSITE2\n\nrep.txt\n' = '"stadiff.exe"'
+
+# One file under another letter case or another path is the file a unit
+# already holds (the Linux run names it exactly); a name with a folder in
+# front is a file, whatever Windows would take it for.
+check case_second_site no_setup 'SITE1\nsite1\nSITE2\nout.txt\n' 'SITE1\nSITE1\nSITE2\nout.txt\n' ""
+check case_report no_setup 'SITE1\nSITE2\nsite1.xyz\nout.txt\n' 'SITE1\nSITE2\nSITE1.XYZ\nout.txt\n' ""
+check folder_then_device_name sub_folder 'SITE1\nSITE2\nsub dir\\nul.txt\n' 'SITE1\nSITE2\nsub dir/nul.txt\n' ""
+check other_path_report no_setup 'SITE1\nSITE2\n.\\SITE2.XYZ\nout.txt\n' 'SITE1\nSITE2\n./SITE2.XYZ\nout.txt\n' ""
+
+# --- arithmetic traps -------------------------------------------------------------
+
+# A run frame whose main routine does the operation its argument names; the
+# comparison itself never traps. Underflow does not trap: the run stops.
+cat >"$work/trap.cpp" <<'EOF'
+#include "records/frame.h"
+
+#include <limits>
+
+namespace {
+volatile double zero = 0.0, one = 1.0, huge = 1e308, tiny = 1e-308, result;
+volatile double quiet_nan = std::numeric_limits<double>::quiet_NaN();
+void operate() {
+    const std::vector<std::string>& a = records::argument_list();
+    std::string kind = a.empty() ? "" : a[0];
+    if (kind == "invalid") result = zero / zero;
+    if (kind == "unordered") result = quiet_nan < one;
+    if (kind == "divide") result = one / zero;
+    if (kind == "overflow") result = huge * huge;
+    if (kind == "underflow") result = tiny * tiny;
+}
+}  // namespace
+
+int main(int argc, char** argv) { records::run_program(argc, argv, operate); }
+EOF
+i686-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root" -o "$work/trap.exe" "$work/trap.cpp" \
+    "$build_dir/libstadiff_records.a"
+
+# trap_case KIND STATUS EXPECTED_ERROR: standard output stays empty.
+trap_case() {
+    local out=$work/trap_$1
+    local status=0
+    timeout -k 5 60 wine "$work/trap.exe" "$1" </dev/null >"$out.out" 2>"$out.err" || status=$?
+    local why=""
+    [[ $status == "$2" ]] || why+=" status $status;"
+    [[ -s $out.out ]] && why+=" standard output not empty;"
+    # shellcheck disable=SC2059
+    cmp -s <(printf "$3") "$out.err" || why+=" standard error: $(od -c "$out.err" | head -3 | tr '\n' ' ');"
+    outcome "trap_$1" "$why"
+}
+trap_case invalid 1 '\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n'
+trap_case unordered 1 '\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n'
+trap_case divide 1 '\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by zero\r\n'
+trap_case overflow 1 '\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n'
+trap_case underflow 0 ''
+
+# --- the end-to-end tests --------------------------------------------------------
+
+if [[ -n ${STADIFF_E2E_TESTS:-} ]]; then
+    why=""
+    STADIFF_COMMAND="wine $exe" timeout -k 10 1200 "$STADIFF_E2E_TESTS" \
+        --gtest_filter="${STADIFF_E2E_FILTER:-*}" </dev/null || why=" see above"
+    outcome end_to_end_tests "$why"
+fi
+
+echo "times: build $((built - started)) s, wine prefix $((prepared - built)) s, runs $((SECONDS - prepared)) s"
+echo "windows: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
