@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -172,8 +173,16 @@ std::string connect(const Invocation& call, const std::string& cwd, Plumbing& p)
     return failure;
 }
 
+// The program under test: STADIFF_BINARY, or the command that the
+// environment variable STADIFF_COMMAND names (for example a script that runs
+// another build of it under an emulator).
+std::string program_under_test() {
+    const char* command = std::getenv("STADIFF_COMMAND");
+    return command != nullptr && *command != '\0' ? command : STADIFF_BINARY;
+}
+
 Launch prepare(const Invocation& call, const std::string& cwd) {
-    Launch l{call.program.empty() ? STADIFF_BINARY : call.program, cwd, {}, {}, {}, call.as_user,
+    Launch l{call.program.empty() ? program_under_test() : call.program, cwd, {}, {}, {}, call.as_user,
              call.as_group, ::sysconf(_SC_OPEN_MAX)};
     l.arg_text.push_back(l.program);
     l.arg_text.insert(l.arg_text.end(), call.args.begin(), call.args.end());

@@ -56,7 +56,8 @@ struct Invocation {
     std::string stdout_path{};
     // The child's working directory; empty: a fresh temporary directory.
     std::string cwd{};
-    // Absolute path; empty: the program under test (STADIFF_BINARY).
+    // Absolute path; empty: the program under test (STADIFF_BINARY, or the
+    // command named by the environment variable STADIFF_COMMAND).
     std::string program{};
     // The child (and anything it started) is killed with SIGKILL after this.
     int timeout_ms = 10000;
