@@ -6,6 +6,7 @@
 #include "records/convert_real.h"
 
 #include "tests/unit/exact_decimal.h"
+#include "tests/unit/real_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,12 @@ namespace {
 
 using exact_decimal::Decimal;
 using exact_decimal::exact_binary;
-
-constexpr records::Status bad_real = 6103;
-constexpr records::Status too_large = 6102;
-constexpr double untouched = 42.0;
+using real_reference::bad_real;
+using real_reference::check_against_reference;
+using real_reference::convert;
+using real_reference::Converted;
+using real_reference::too_large;
+using real_reference::untouched;
 
 class ConvertReal : public ::testing::Test {
     exact_decimal::TrapGuard traps_;
@@ -43,17 +46,6 @@ class ConvertReal : public ::testing::Test {
 
 // The digits of an exact decimal written as "0.digitsEexponent".
 std::string text_of(const Decimal& value) { return "0." + value.digits + "E" + std::to_string(value.exponent); }
-
-struct Converted {
-    records::Status status;
-    double value;
-};
-
-Converted convert(std::string_view text, int d) {
-    Converted result{records::done, untouched};
-    result.status = records::convert_real(text, d, &result.value);
-    return result;
-}
 
 // ---- Hand-picked texts ------------------------------------------------------
 
@@ -211,50 +203,6 @@ struct NumberText {
         return t;
     }
 };
-
-// Checks one conversion against the exact value (N × 10^E, sign given):
-// done with the nearest double (a tie to the even one), or 6102 exactly when
-// that value is at least halfway from the largest double to 2^1024.
-std::string check_against_reference(const std::string& text, int d, bool negative, std::string n, long long e) {
-    const Converted r = convert(text, d);
-    n.erase(0, n.find_first_not_of('0'));
-    while (!n.empty() && n.back() == '0') {
-        n.pop_back();
-        ++e;
-    }
-    const long long first_power = e + static_cast<long long>(n.size()) - 1;
-    bool correct = false;
-    if (r.status == too_large) {
-        correct = r.value == untouched && !n.empty() &&
-                  (first_power > 400 ||
-                   (first_power > 300 && exact_decimal::DecimalVersusBinary(n, static_cast<int>(e), 970)
-                                                 .compare_with((std::uint64_t{1} << 54) - 1) >= 0));
-    } else if (r.status == records::done && std::signbit(r.value) == negative &&
-               (std::bit_cast<std::uint64_t>(r.value) & 0x7FF0000000000000) != 0x7FF0000000000000) {
-        const exact_decimal::BinaryParts c = exact_decimal::binary_parts(std::fabs(r.value));
-        if (n.empty()) {
-            correct = c.m == 0;
-        } else if (first_power < -400) {
-            correct = c.m == 0;
-        } else if (first_power <= 400) {
-            // Neighbouring halfway points as H × 2^(q-2).
-            const exact_decimal::DecimalVersusBinary v(n, static_cast<int>(e), c.q - 2);
-            const bool even = c.m % 2 == 0;
-            const int above_high = v.compare_with(4 * c.m + 2);
-            correct = above_high < 0 || (above_high == 0 && even);
-            if (c.m != 0) {
-                const std::uint64_t low = c.m == (std::uint64_t{1} << 52) && c.q > -1074 ? 4 * c.m - 1 : 4 * c.m - 2;
-                const int above_low = v.compare_with(low);
-                correct = correct && (above_low > 0 || (above_low == 0 && even));
-            }
-        }
-    }
-    if (correct) return {};
-    std::string problem = "\"";
-    problem += text.substr(0, 120) + "\" d=" + std::to_string(d) + ": status " + std::to_string(r.status) +
-               " value " + exact_decimal::bits_text(r.value);
-    return problem;
-}
 
 std::string check_against_reference(const NumberText& t) {
     const long long decimals = t.has_point ? static_cast<long long>(t.fraction_digits.size()) : t.d;

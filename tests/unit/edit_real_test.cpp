@@ -5,6 +5,7 @@
 #include "records/edit_real.h"
 
 #include "tests/unit/exact_decimal.h"
+#include "tests/unit/real_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-using exact_decimal::Decimal;
+using real_reference::reference_field;
 
 class EditReal : public ::testing::Test {
     exact_decimal::TrapGuard traps_;
@@ -34,52 +35,6 @@ std::string field(double x, int w, int d) {
     EXPECT_EQ(out.substr(static_cast<std::size_t>(w)), std::string(8, '\x7f'));
     out.resize(static_cast<std::size_t>(w));
     return out;
-}
-
-// ---- Reference: the field computed from the exact decimal value ----------
-
-// Rounds an exact decimal to its first `keep` significant digits, digit
-// keep + 1 of 5 or more rounding up; keep < 0 gives zero.
-Decimal round_half_up(Decimal value, int keep) {
-    if (keep < 0) return {};
-    if (value.digits.size() <= static_cast<std::size_t>(keep)) return value;
-    const bool up = value.digits[static_cast<std::size_t>(keep)] >= '5';
-    value.digits.resize(static_cast<std::size_t>(keep));
-    if (up) {
-        std::size_t i = value.digits.size();
-        while (i > 0 && value.digits[i - 1] == '9') value.digits[--i] = '0';
-        if (i == 0) {
-            value.digits = "1";
-            ++value.exponent;
-        } else {
-            ++value.digits[i - 1];
-        }
-    }
-    while (!value.digits.empty() && value.digits.back() == '0') value.digits.pop_back();
-    if (value.digits.empty()) value.exponent = 0;
-    return value;
-}
-
-// The field built as a fixed-point integer: the value rounded to the field's
-// places is R × 10^-d, and the text is R's digits with the point put in.
-std::string reference_field(double x, int w, int d) {
-    // Exact digits make "a tie rounds up" simply "digit 18 is 5 or more".
-    const Decimal form = round_half_up(exact_decimal::exact_decimal(x), 17);
-    const int places = std::min(16, form.exponent + d);
-    const Decimal shown = round_half_up(form, form.digits.empty() ? -1 : places);
-    std::string r = "0";
-    if (!shown.digits.empty()) {
-        r = shown.digits +
-            std::string(static_cast<std::size_t>(shown.exponent + d) - shown.digits.size(), '0');
-    }
-    if (r.size() < static_cast<std::size_t>(d) + 1) r.insert(0, d + 1 - r.size(), '0');
-    std::string integer = r.substr(0, r.size() - static_cast<std::size_t>(d));
-    integer.erase(0, integer.find_first_not_of('0'));
-    if (integer.empty() && d == 0) integer = "0";
-    const bool minus = std::signbit(x) && !shown.digits.empty();
-    const std::string text = (minus ? "-" : "") + integer + "." + r.substr(r.size() - d);
-    if (text.size() > static_cast<std::size_t>(w)) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
 }
 
 TEST_F(EditReal, TrapsAreOnWhileTheTestsRun) {
