@@ -139,8 +139,6 @@ Status report_failure(Cause cause) {
     return info(cause).code;
 }
 
-bool run_is_ending() { return ending; }
-
 void add_startup_initialiser(Routine routine) {
     if (initialiser_count < max_routines) initialisers[initialiser_count++] = routine;
 }

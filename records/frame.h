@@ -66,9 +66,6 @@ void restore_statement(const Statement& statement);
 // the cause's code, so that the exit step can stop short.
 Status report_failure(Cause cause);
 
-// True once end_run has begun running the exit handlers.
-bool run_is_ending();
-
 using Routine = void (*)();
 void add_startup_initialiser(Routine routine);
 void add_exit_handler(Routine routine);

@@ -142,30 +142,8 @@ void edit_text(Record& r, const Field& f, std::string_view item) {
     }
 }
 
-void edit_integer(Record& r, int w, std::int32_t v) {
-    char digits[16];
-    int n = 0;
-    std::int64_t m = v < 0 ? -std::int64_t{v} : v;
-    do {
-        digits[n++] = static_cast<char>('0' + m % 10);
-        m /= 10;
-    } while (m > 0);
-    if (v < 0) digits[n++] = '-';
-    if (n > w) {
-        char stars[Layout::max_width];
-        std::memset(stars, '*', static_cast<std::size_t>(w));
-        r.place(stars, static_cast<std::size_t>(w));
-        return;
-    }
-    r.place_blanks(static_cast<std::size_t>(w - n));
-    while (n > 0) r.place(&digits[--n], 1);
-}
-
 void edit(Record& r, const Field& f, const Item& item) {
     if (f.kind == FieldKind::text && item.type == Item::Type::text) return edit_text(r, f, item.text);
-    if (f.kind == FieldKind::integer && item.type == Item::Type::integer) {
-        return edit_integer(r, f.width, item.integer);
-    }
     char field[Layout::max_width];
     std::size_t w = f.width == 0 ? 1 : static_cast<std::size_t>(f.width);
     if (f.kind == FieldKind::real && item.type == Item::Type::real) {

@@ -14,21 +14,16 @@
 
 namespace records {
 
+// An item of a write statement: a text for an A field or a double for an F
+// field (the program writes no integers).
 struct Item {
-    enum class Type : std::uint8_t { text, real, integer };
+    enum class Type : std::uint8_t { text, real };
     Type type;
     std::string_view text;
     double real = 0;
-    std::int32_t integer = 0;
 
     Item(std::string_view t) : type(Type::text), text(t) {}
     Item(double x) : type(Type::real), real(x) {}
-    static Item of_integer(std::int32_t v) {
-        Item item(0.0);
-        item.type = Type::integer;
-        item.integer = v;
-        return item;
-    }
 };
 
 // Writes the items under the layout to a unit or to the console (unit

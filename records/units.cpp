@@ -12,7 +12,6 @@ Connection console_in;
 Connection console_out;
 bool console_shared = false;
 bool stdin_terminal = false;
-bool stdout_terminal = false;
 
 void reset(Connection& c) {
     c.name.clear();
@@ -49,7 +48,6 @@ Cause write_cause(platform::WriteError e) {
 Connection& console_input() { return console_shared ? console_out : console_in; }
 Connection& console_output() { return console_out; }
 bool input_is_terminal() { return stdin_terminal; }
-bool output_is_terminal() { return stdout_terminal; }
 
 Connection* find_unit(std::int32_t unit) {
     for (int i = 0; i < unit_rows; ++i) {
@@ -149,8 +147,7 @@ void exit_step() {
 
 void set_up_record_layer() {
     stdin_terminal = platform::is_terminal(platform::standard_input());
-    stdout_terminal = platform::is_terminal(platform::standard_output());
-    console_shared = stdin_terminal && stdout_terminal;
+    console_shared = stdin_terminal && platform::is_terminal(platform::standard_output());
     make_console(console_out, platform::standard_output());
     make_console(console_in, platform::standard_input());
     for (int i = 0; i < unit_rows; ++i) {

@@ -59,9 +59,8 @@ struct Connection {
 Connection& console_input();
 Connection& console_output();
 
-// The terminal flags, fixed at set-up.
+// Whether standard input is a terminal, fixed at set-up.
 bool input_is_terminal();
-bool output_is_terminal();
 
 // The connection of a connected unit, or nullptr.
 Connection* find_unit(std::int32_t unit);
