@@ -46,12 +46,15 @@ finish() {
 }
 trap finish EXIT
 
-# One server for the prefix's creation and all runs, started first so that
-# it is the only one; each run then starts in well under a second.
-mkdir "$WINEPREFIX"
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+# Once the prefix's first server has ended and saved it, a copy of it serves
+# the runs in a mount namespace of their own (a server outside would not see
+# the mounts there).
+timeout 60 wineserver -w
+cp -a "$WINEPREFIX" "$work/prefix-namespace"
+# One server for all other runs; each then starts in well under a second.
 wineserver -f -p </dev/null >/dev/null 2>&1 &
 server_pid=$!
-timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 prepared=$SECONDS
 
 # Starts a program with a command line given exactly, for the cases where the
@@ -193,7 +196,13 @@ check() {
     answers "$windows_answers" "$base/windows.in"
     run_linux "$base/linux" "$@"
     run_windows "$base/windows" "$line" "$@"
+    compare "$name"
+}
 
+# compare NAME: the Linux and the Windows run of the case left the same.
+compare() {
+    local name=$1
+    local base=$work/cases/$name
     local why=""
     cmp -s "$base/linux.status" "$base/windows.status" ||
         why+=" status $(cat "$base/linux.status") vs $(cat "$base/windows.status");"
@@ -262,6 +271,41 @@ check case_second_site no_setup 'SITE1\nsite1\nSITE2\nout.txt\n' 'SITE1\nSITE1\n
 check case_report no_setup 'SITE1\nSITE2\nsite1.xyz\nout.txt\n' 'SITE1\nSITE2\nSITE1.XYZ\nout.txt\n' ""
 check folder_then_device_name sub_folder 'SITE1\nSITE2\nsub dir\\nul.txt\n' 'SITE1\nSITE2\nsub dir/nul.txt\n' ""
 check other_path_report no_setup 'SITE1\nSITE2\n.\\SITE2.XYZ\nout.txt\n' 'SITE1\nSITE2\n./SITE2.XYZ\nout.txt\n' ""
+
+# --- a full device ---------------------------------------------------------------
+
+# full_device NAME ANSWERS OUTPUT: the runs see "small", a 16 KiB file system
+# mounted for them alone; standard output goes to OUTPUT, a path in the case's
+# folder, or to the usual file when it is empty. What "small" holds after the
+# run is kept as "saved" for the comparison.
+full_device() {
+    local name=$1 answers_format=$2 output=$3
+    local base=$work/cases/$name
+    local side
+    for side in linux windows; do
+        mkdir -p "$base/$side/small"
+        cp "$data"/BIG*.XYZ "$base/$side/"
+        answers "$answers_format" "$base/$side.in"
+        local program="'$reference'"
+        [[ $side == windows ]] && program="env WINEPREFIX='$work/prefix-namespace' wine '$exe'"
+        local status=0
+        (cd "$base/$side" && unshare -m sh -c "
+            mount -t tmpfs -o size=16k tmpfs small 2>/dev/null || exit 99
+            timeout -k 5 60 $program <'$base/$side.in' >'${output:-$base/$side.out}' 2>'$base/$side.err'
+            echo \$? >'$base/$side.status'
+            cp -R small saved") || status=$?
+        if [[ $status != 0 ]]; then
+            echo "SKIP $name: no mount namespace with a small file system here"
+            return
+        fi
+        [[ -n $output ]] && : >"$base/$side.out"
+        rmdir "$base/$side/small"
+    done
+    compare "$name"
+}
+
+full_device report_on_full_device 'BIG1\nBIG2\nsmall/R.TXT\n' ""
+full_device output_on_full_device 'BIG1\nBIG2\nR.TXT\n' small/out.txt
 
 # --- arithmetic traps -------------------------------------------------------------
 
