@@ -118,7 +118,7 @@ awk 'BEGIN { for (i = 4000; i >= 1; i -= 3) {
 
 passed=0
 failed=0
-input=file
+input="file"
 
 # outcome NAME WHY: a case passes when nothing is wrong with it.
 outcome() {
@@ -131,7 +131,7 @@ outcome() {
     fi
 }
 
-# Things a case may find in its folder besides the two sites.
+# What a case finds in its folder besides the sites.
 no_setup() { :; }
 old_report() { head -c 5000 BIG1.XYZ >out.txt; }
 report_folder() { mkdir repdir; }
@@ -159,6 +159,7 @@ run_windows() {
     fi
     local status=0
     if [[ $input == pipe ]]; then
+        # shellcheck disable=SC2002 # standard input is to be a pipe here
         (cd "$dir" && cat "$dir.in" | timeout -k 5 60 "${command[@]}" >"$dir.out" 2>"$dir.err") ||
             status=$?
     else
@@ -218,9 +219,9 @@ same() { local name=$1 setup=$2 answers=$3; shift 3; check "$name" "$setup" "$an
 same complete no_setup 'SITE1\nSITE2\nout.txt\n'
 same big_sites no_setup 'BIG1\nBIG2\nout.txt\n'
 same crlf_answers no_setup 'SITE1\r\nSITE2\r\nout.txt\r\n'
-input=pipe
+input="pipe"
 same piped_input no_setup 'BIG1\nSITE2\nout.txt\n'
-input=file
+input="file"
 same empty_input no_setup ''
 same end_at_report_prompt no_setup 'SITE1\nSITE2\n'
 same retries no_setup '\nMISSING\nSITE1\nSITE1\n  SITE2  \nout.txt\n'
