@@ -182,7 +182,7 @@ void run_both_ways(const ReaderCase& c) {
         SCOPED_TRACE(std::string(c.label) + (tested_first ? ", as the first file" : ", as the second file"));
         dir.write("A.XYZ", tested_first ? c.tested : reference);
         dir.write("B.XYZ", tested_first ? reference : c.tested);
-        for (const Mode& mode : {file_mode, terminal_mode}) {
+        for (const Mode& mode : modes({file_mode, terminal_mode})) {
             SCOPED_TRACE(mode.name);
             expect_report(mode, dir, c.lines);
         }
@@ -198,6 +198,7 @@ TEST(CoordinateFile, Values) {
 }
 
 TEST(CoordinateFile, ReadOnlyFilesAreReadNormally) {
+    SKIP_UNDER_EMULATOR("runs as another user");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
     TempDir dir;
     write_sample_files(dir);

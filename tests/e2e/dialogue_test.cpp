@@ -119,11 +119,14 @@ TEST_F(Dialogue, RetriesAndAcceptedNames) {
         {"Ctrl-Z inside a line is part of the name", "A\x1a" "BC\nA\nB\nR\n", {first, retry, first, second, report}},
     };
     ::mkdir(dir.path("sub").c_str(), 0755);
-    for (const NamesCase& c : cases)
+    for (const NamesCase& c : cases) {
+        // The Windows file system ignores letter case.
+        if (under_emulator() && std::string_view(c.label) == "lower case names another file") continue;
         for (const Mode& mode : console_modes) {
             SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
             expect_names_case(c, mode, dir);
         }
+    }
 }
 
 // The first name field keeps 72 characters: the extension is cut short when
@@ -141,6 +144,7 @@ TEST_F(Dialogue, LongNamesUseTheFirst72Characters) {
     };
     const std::string sample = dir.read("A.XYZ");
     for (const Long& c : cases) {
+        if (under_emulator() && c.file.back() == '.') continue;  // Windows drops a final dot
         ASSERT_TRUE(dir.write(c.file, sample));
         const NamesCase names{"", n.substr(0, c.typed_length) + "\nB\nR\n", {first, second, report},
                               name_field(c.file)};
@@ -251,7 +255,7 @@ TEST_F(Dialogue, LongBlankNameIsCutAt259Characters) {
         std::string typed;
         std::vector<Mode> modes;
     };
-    const Case cases[] = {{"argument", {longer}, "A\nB\n\n", {file_mode, pipe_mode, terminal_mode}},
+    const Case cases[] = {{"argument", {longer}, "A\nB\n\n", modes({file_mode, pipe_mode, terminal_mode})},
                           {"answer", {}, "A\nB\n\n" + longer + "\n", {file_mode, pipe_mode}}};
     for (const Case& c : cases)
         for (const Mode& mode : c.modes) {

@@ -69,8 +69,9 @@ TEST_F(Failures, EndOfInputReportBytes) {
 // A typed line of 131 characters and its LF fill the 132-byte console
 // buffer; a longer one does not fit.
 TEST_F(Failures, TypedLineTooLongForTheConsole) {
+    SKIP_UNDER_EMULATOR("needs a terminal");
     const std::string too_long_report = "\r\nrun-time error F6407: READ(CON)\r\n- console input line too long\r\n";
-    for (const Mode& mode : {terminal_mode, terminal_in_file_out}) {
+    for (const Mode& mode : modes({terminal_mode, terminal_in_file_out})) {
         SCOPED_TRACE(mode.name);
         {
             const harness::Result r = run_stadiff(mode, dir, std::string(131, 'N') + "\n");
@@ -98,10 +99,11 @@ harness::Invocation as_nobody(harness::Invocation inv) {
 // A report file that can only be connected for reading: the header may not
 // be written, and the file keeps what it held.
 TEST_F(Failures, ReadOnlyReport) {
+    SKIP_UNDER_EMULATOR("runs as another user");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
     ASSERT_TRUE(dir.give_to(65534, 65534));
     for (const std::string& old : {std::string("OLD REPORT\r\n"), std::string()})
-        for (const Mode& mode : {file_mode, terminal_mode}) {
+        for (const Mode& mode : modes({file_mode, terminal_mode})) {
             SCOPED_TRACE(std::string(mode.name) + (old.empty() ? ", empty report" : ", report with contents"));
             ASSERT_TRUE(dir.write("R", old));
             ASSERT_EQ(::chmod(dir.path("R").c_str(), 0444), 0);
@@ -116,10 +118,11 @@ TEST_F(Failures, ReadOnlyReport) {
 
 // A coordinate file that can only be connected for writing cannot be read.
 TEST_F(Failures, UnreadableCoordinateFile) {
+    SKIP_UNDER_EMULATOR("runs as another user");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
     ASSERT_TRUE(dir.give_to(65534, 65534));
     ASSERT_EQ(::chmod(dir.path("A.XYZ").c_str(), 0222), 0);
-    for (const Mode& mode : {file_mode, terminal_mode}) {
+    for (const Mode& mode : modes({file_mode, terminal_mode})) {
         SCOPED_TRACE(mode.name);
         ::unlink(dir.path("R").c_str());
         const harness::Result r = harness::run(as_nobody(invocation(mode, dir, "A\nB\nR\n")));
@@ -133,7 +136,7 @@ TEST_F(Failures, UnreadableCoordinateFile) {
 const char* const full_device_report = "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n";
 
 TEST_F(Failures, StandardOutputOnAFullDevice) {
-    for (const Mode& mode : {file_mode, terminal_mode}) {
+    for (const Mode& mode : modes({file_mode, terminal_mode})) {
         SCOPED_TRACE(mode.name);
         harness::Invocation inv = invocation(mode, dir, "A\nB\nR\n");
         inv.stdout_path = "/dev/full";
@@ -146,6 +149,7 @@ TEST_F(Failures, StandardOutputOnAFullDevice) {
 // The report on a full device. A short report waits in its buffer until the
 // close; a longer one fills the buffer at the 18th station line.
 TEST_F(Failures, ReportOnAFullDevice) {
+    SKIP_UNDER_EMULATOR("/dev/full is a Linux device name");
     std::vector<Station> first, second;
     std::vector<std::string> lines;
     for (int i = 1; i <= 30; ++i) {
@@ -155,7 +159,7 @@ TEST_F(Failures, ReportOnAFullDevice) {
         lines.push_back(full_line(name, "      .5000", "      .5000", "      .5000"));
     }
     const std::string full = name_field("/dev/full");
-    for (const Mode& mode : {file_mode, terminal_mode}) {
+    for (const Mode& mode : modes({file_mode, terminal_mode})) {
         SCOPED_TRACE(mode.name);
         {
             SCOPED_TRACE("at the close");
@@ -182,7 +186,7 @@ TEST_F(Failures, ReportOnAFullDevice) {
 
 // Writes into a pipe nobody reads fail without notice; the report is whole.
 TEST_F(Failures, ClosedOutputPipeGoesUnnoticed) {
-    for (const Mode& mode : {file_mode, pipe_mode, terminal_mode}) {
+    for (const Mode& mode : modes({file_mode, pipe_mode, terminal_mode})) {
         SCOPED_TRACE(mode.name);
         ::unlink(dir.path("R").c_str());
         harness::Invocation inv = invocation(mode, dir, "A\nB\nR\n");
@@ -204,6 +208,7 @@ struct BreakCase {
 };
 
 TEST_F(Failures, CtrlCAtTheConsoleEndsTheProcessAtOnce) {
+    SKIP_UNDER_EMULATOR("needs a terminal");
     using enum Shown;
     const std::string heading_read = std::string(column_heading.substr(1)) + "\r\n";
     const BreakCase cases[] = {

@@ -68,6 +68,7 @@ TEST(Faults, AFullDeviceKeepsTheBlocksWrittenBeforeIt) {
 // fails on the platform without taking a byte, and the second failure at
 // the same place ends the run instead of looping.
 TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
+    SKIP_UNDER_EMULATOR("runs as another user");
     harness::TempDir dir;
     ASSERT_TRUE(dir.give_to(nobody, nobody));
     write_sample_files(dir);

@@ -12,7 +12,7 @@ namespace {
 
 using harness::TempDir;
 
-const Mode report_modes[] = {file_mode, terminal_mode};
+const std::vector<Mode> report_modes = modes({file_mode, terminal_mode});
 
 
 TEST(Report, BytesOfEachLineKind) {

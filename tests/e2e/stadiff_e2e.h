@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -253,11 +254,33 @@ inline constexpr Mode terminal_in_file_out{harness::Input::terminal, harness::Ou
 inline constexpr Mode file_in_terminal_out{harness::Input::file, harness::Output::terminal,
                                            "file input, terminal output"};
 
+// Under an emulator (STADIFF_COMMAND names the program, for example the
+// Windows build under wine) there is no terminal, no other user and no Linux
+// device to test with.
+inline bool under_emulator() {
+    const char* command = std::getenv("STADIFF_COMMAND");
+    return command != nullptr && *command != '\0';
+}
+
+#define SKIP_UNDER_EMULATOR(why) \
+    if (::e2e::under_emulator()) GTEST_SKIP() << "not under an emulator: " << (why)
+
+// The modes a test runs in, less the terminal ones under an emulator.
+inline std::vector<Mode> modes(std::initializer_list<Mode> wanted) {
+    std::vector<Mode> kept;
+    for (const Mode& m : wanted) {
+        if (!under_emulator() || (m.in != harness::Input::terminal && m.out != harness::Output::terminal)) {
+            kept.push_back(m);
+        }
+    }
+    return kept;
+}
+
 // Redirected input and a terminal: the console reads behave differently.
-inline constexpr Mode console_modes[] = {file_mode, pipe_mode, terminal_mode};
-inline constexpr Mode redirected_modes[] = {file_mode, pipe_mode};
-inline constexpr Mode every_mode[] = {file_mode, pipe_mode, terminal_mode, terminal_in_file_out,
-                                      file_in_terminal_out};
+inline const std::vector<Mode> console_modes = modes({file_mode, pipe_mode, terminal_mode});
+inline const std::vector<Mode> redirected_modes = modes({file_mode, pipe_mode});
+inline const std::vector<Mode> every_mode =
+    modes({file_mode, pipe_mode, terminal_mode, terminal_in_file_out, file_in_terminal_out});
 
 inline bool one_connection(const Mode& m) {
     return m.in == harness::Input::terminal && m.out == harness::Output::terminal;
