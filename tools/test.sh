@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's tests, the same
-# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short run of each fuzz target. Installs what a fresh machine lacks.
-# FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing).
+# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, a short
+# run of each fuzz target, and the Windows build's tests under wine.
+# Installs what a fresh machine lacks.
+# FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing);
+# WINDOWS=0 skips the Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,4 +52,10 @@ if [ "$fuzz_seconds" -gt 0 ]; then
         echo "$target: $(grep -E '^stat::number_of_executed_units' "$log")"
         rm -rf "$corpus" "$log"
     done
+fi
+
+if [ "${WINDOWS:-1}" != 0 ]; then
+    step "Windows build, tested under wine"
+    STADIFF_REFERENCE=$PWD/build/stadiff STADIFF_E2E_TESTS=$PWD/build/tests/e2e_tests \
+        tools/test_windows.sh
 fi

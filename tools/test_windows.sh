@@ -9,9 +9,10 @@
 #
 # Usage: tools/test_windows.sh
 #   STADIFF_REFERENCE=<Linux stadiff>  use this reference instead of building one
-#   STADIFF_E2E_TESTS=<e2e_tests>      also run these end-to-end tests with
-#                                      STADIFF_COMMAND="wine <stadiff.exe>"
-#   STADIFF_E2E_FILTER=<gtest filter>  the ones of them to run (default all)
+#   STADIFF_E2E_TESTS=<e2e_tests>      also run these end-to-end tests against
+#                                      stadiff.exe under wine (STADIFF_COMMAND)
+#   STADIFF_E2E_FILTER=<gtest filter>  the ones of them to run (default all but
+#                                      the harness's own tests)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -357,9 +358,18 @@ trap_case underflow 0 ''
 # --- the end-to-end tests --------------------------------------------------------
 
 if [[ -n ${STADIFF_E2E_TESTS:-} ]]; then
+    # The tests start the program with PATH alone in its environment: the
+    # wrapper brings the prefix and the settings of this script along.
+    wrapper=$work/stadiff-under-wine
+    cat >"$wrapper" <<EOF
+#!/bin/sh
+export WINEPREFIX='$WINEPREFIX' WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
+exec wine '$exe' "\$@"
+EOF
+    chmod +x "$wrapper"
     why=""
-    STADIFF_COMMAND="wine $exe" timeout -k 10 1200 "$STADIFF_E2E_TESTS" \
-        --gtest_filter="${STADIFF_E2E_FILTER:-*}" </dev/null || why=" see above"
+    (cd "$work" && STADIFF_COMMAND=$wrapper timeout -k 10 1200 "$STADIFF_E2E_TESTS" \
+        --gtest_filter="${STADIFF_E2E_FILTER:--Harness.*}" </dev/null) || why=" see above"
     outcome end_to_end_tests "$why"
 fi
 
