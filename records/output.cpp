@@ -7,6 +7,7 @@
 
 #include "records/edit_real.h"
 
+#include <array>
 #include <cstring>
 
 namespace records {
@@ -61,15 +62,14 @@ void Record::place(const char* bytes, std::size_t n) {
 }
 
 void Record::place_blanks(std::size_t n) {
-    static const char blanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                    ' ', ' ', ' ', ' '};
+    static constexpr auto blanks = [] {
+        std::array<char, 64> a{};
+        a.fill(' ');
+        return a;
+    }();
     while (n > 0) {
-        std::size_t k = n < sizeof blanks ? n : sizeof blanks;
-        place(blanks, k);
+        std::size_t k = std::min(n, blanks.size());
+        place(blanks.data(), k);
         n -= k;
     }
 }
