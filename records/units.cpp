@@ -13,23 +13,8 @@ Connection console_out;
 bool console_shared = false;
 bool stdin_terminal = false;
 
-void reset(Connection& c) {
-    c.name.clear();
-    c.handle = platform::no_handle;
-    c.access = platform::Access::read_write;
-    c.id = {};
-    c.has_id = false;
-    c.seekable = true;
-    c.writing = false;
-    c.out_len = 0;
-    c.open_line = false;
-    c.position = c.block_start = 0;
-    c.block_len = 0;
-    c.end_mark = false;
-    c.in_next = c.in_len = 0;
-    c.last_delivered = 0;
-    c.delivered_any = false;
-}
+// A connection as it stands before an open.
+void reset(Connection& c) { c = Connection(); }
 
 void make_console(Connection& c, platform::Handle h) {
     reset(c);
