@@ -12,9 +12,6 @@
 namespace records {
 namespace {
 
-constexpr Status bad_real_field_status = 6103;
-constexpr Status real_too_large_status = 6102;
-
 // Exponents are kept below this magnitude: far outside the range of a double,
 // and far enough below the int64 limit that adding text positions is safe.
 constexpr std::int64_t exponent_limit = 1'000'000'000'000;
@@ -119,9 +116,9 @@ Significand significand_of(const Number& number, int d) {
     return significand;
 }
 
-// The nearest double to a nonzero significand, or real_too_large_status.
+// The nearest double to a nonzero significand, or the code of real_too_large.
 Status magnitude_of(const Significand& significand, double* magnitude) {
-    if (significand.first_power > max_first_power) return real_too_large_status;
+    if (significand.first_power > max_first_power) return failure_code(Cause::real_too_large);
     if (significand.first_power < min_first_power) {
         *magnitude = 0.0;
         return done;
@@ -137,7 +134,7 @@ Status magnitude_of(const Significand& significand, double* magnitude) {
     const std::from_chars_result result = std::from_chars(text, end, *magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Out of range both ways: the first power tells overflow from underflow.
-        if (significand.first_power > 0) return real_too_large_status;
+        if (significand.first_power > 0) return failure_code(Cause::real_too_large);
         *magnitude = 0.0;
     }
     return done;
@@ -147,7 +144,7 @@ Status magnitude_of(const Significand& significand, double* magnitude) {
 
 Status convert_real(std::string_view text, int d, double* value) {
     Number number;
-    if (!text.empty() && !parse_number(text, &number)) return bad_real_field_status;
+    if (!text.empty() && !parse_number(text, &number)) return failure_code(Cause::bad_real_field);
     const Significand significand = significand_of(number, d);
     double magnitude = 0.0;
     if (significand.count > 0) {
