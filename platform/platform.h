@@ -27,6 +27,12 @@ Handle standard_error();
 // user types at; a null device is not one).
 bool is_terminal(Handle h);
 
+// How many bytes at the end of a line delivered by a terminal (one that ends
+// in LF) are its line end. The Windows console ends every typed line with
+// CR LF, so there the last two bytes are; a Linux terminal ends one with LF,
+// or with CR LF when a CR came before Enter.
+std::size_t typed_line_end(const char* line, std::size_t size);
+
 // What an open obtained, or asks for.
 enum class Access { read_write, read_only, write_only };
 

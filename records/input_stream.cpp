@@ -90,7 +90,11 @@ int byte_before(Connection& c, std::uint64_t offset, Cause* why) {
 
 // --- console and devices ------------------------------------------------------
 
-// A terminal's delivery: one typed line, tested as typed input.
+// A terminal's delivery: one typed line, tested as typed input. Its line
+// end, however the terminal ended it, counts as the two bytes CR LF: a typed
+// line of up to 130 characters fits, and a Ctrl-Z right before the line end
+// ends the input. A delivery without a line end (handed over by Ctrl-D, or
+// all 132 bytes of a longer line) gets an LF when it has room for one.
 int fill_typed(Connection& c, Cause* why) {
     c.in_next = c.in_len = 0;
     long n = platform::read_some(input_handle(c), c.in, console_buffer_size);
@@ -103,13 +107,19 @@ int fill_typed(Connection& c, Cause* why) {
         return -1;
     }
     std::size_t len = static_cast<std::size_t>(n);
-    if (len < console_buffer_size && c.in[len - 1] != lf) {
+    if (c.in[len - 1] != lf) {
+        if (len == console_buffer_size) {
+            *why = Cause::console_line_too_long;
+            return -1;
+        }
         c.in[len++] = lf;
-    } else if (len == console_buffer_size && c.in[len - 1] != lf) {
+    }
+    std::size_t text = len - platform::typed_line_end(c.in, len);
+    if (text + 2 > console_buffer_size) {
         *why = Cause::console_line_too_long;
         return -1;
     }
-    if (len >= 3 && c.in[len - 3] == ctrl_z) {
+    if (text > 0 && c.in[text - 1] == ctrl_z) {
         *why = Cause::end_of_file;
         return -1;
     }
@@ -144,33 +154,37 @@ bool fill_redirected(Connection& c, std::size_t want) {
     return true;
 }
 
-int peek_redirected(Connection& c, Cause* why) {
-    if (!fill_redirected(c, 1)) {
-        *why = Cause::read_failed;
-        return -1;
+// The byte `ahead` places after the next one of a redirected input, read
+// only when it is asked for: -1 when the input ends before it, -2 when the
+// platform read failed.
+int look_ahead(Connection& c, std::size_t ahead) {
+    if (!fill_redirected(c, ahead + 1)) return -2;
+    if (c.in_len - c.in_next <= ahead) return -1;
+    return static_cast<unsigned char>(c.in[c.in_next + ahead]);
+}
+
+// At a Ctrl-Z: one that is the last byte of its line ends the input (-1),
+// and that line is used up; any other is data. Only the bytes up to its line
+// end are looked at, so no read waits on a live pipe once the LF has come.
+int test_ctrl_z(Connection& c) {
+    std::size_t line = 2;  // the Ctrl-Z and its line end
+    int next = look_ahead(c, 1);
+    if (next == cr) {
+        line = 3;
+        next = look_ahead(c, 2);
     }
-    if (c.in_next == c.in_len) {
-        *why = Cause::end_of_file;
-        return -1;
-    }
-    int b = static_cast<unsigned char>(c.in[c.in_next]);
-    if (b != ctrl_z) return b;
-    // A Ctrl-Z that is the last byte of its line ends the input; that line
-    // is used up.
-    if (!fill_redirected(c, 3)) {
-        *why = Cause::read_failed;
-        return -1;
-    }
-    std::size_t left = c.in_len - c.in_next;
-    const char* next = c.in + c.in_next + 1;
-    std::size_t line_end = 0;
-    if (left >= 2 && next[0] == lf) line_end = 2;
-    else if (left >= 3 && next[0] == cr && next[1] == lf) line_end = 3;
-    else if (left == 1) line_end = 1;
-    if (line_end == 0) return b;
-    c.in_next += line_end;
-    *why = Cause::end_of_file;
+    if (next == -2) return -2;
+    if (next != lf && next != -1) return ctrl_z;
+    c.in_next += next == lf ? line : line - 1;
     return -1;
+}
+
+int peek_redirected(Connection& c, Cause* why) {
+    int b = look_ahead(c, 0);
+    if (b == ctrl_z) b = test_ctrl_z(c);
+    if (b == -1) *why = Cause::end_of_file;
+    if (b == -2) *why = Cause::read_failed;
+    return b < 0 ? -1 : b;
 }
 
 int peek_console(Connection& c, Cause* why) {

@@ -1,4 +1,4 @@
-// Standard streams and the terminal test on POSIX systems.
+// Standard streams, the terminal test and the end of a typed line on POSIX systems.
 #include "platform/platform.h"
 
 #include <unistd.h>
@@ -10,5 +10,9 @@ Handle standard_output() { return STDOUT_FILENO; }
 Handle standard_error() { return STDERR_FILENO; }
 
 bool is_terminal(Handle h) { return ::isatty(static_cast<int>(h)) == 1; }
+
+std::size_t typed_line_end(const char* line, std::size_t size) {
+    return size >= 2 && line[size - 2] == '\r' ? 2 : 1;
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// Standard streams and the terminal test on Windows. The standard handles are
-// used as plain byte streams, console or not; nothing opens "CON".
+// Standard streams, the terminal test and the end of a typed line on
+// Windows. The standard handles are used as plain byte streams, console or
+// not; nothing opens "CON".
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -19,5 +20,7 @@ Handle standard_error() { return standard(STD_ERROR_HANDLE); }
 bool is_terminal(Handle h) {
     return GetFileType(reinterpret_cast<HANDLE>(h)) == FILE_TYPE_CHAR;
 }
+
+std::size_t typed_line_end(const char*, std::size_t size) { return size < 2 ? size : 2; }
 
 }  // namespace platform

@@ -66,28 +66,30 @@ TEST_F(Failures, EndOfInputReportBytes) {
     }
 }
 
-// A typed line of 131 characters and its LF fill the 132-byte console
-// buffer; a longer one does not fit.
+// A typed line's end counts as the two bytes CR LF, whether the terminal
+// ended it with LF or CR LF: 130 characters fit the 132-byte console buffer,
+// 131 do not.
 TEST_F(Failures, TypedLineTooLongForTheConsole) {
     SKIP_UNDER_EMULATOR("needs a terminal");
     const std::string too_long_report = "\r\nrun-time error F6407: READ(CON)\r\n- console input line too long\r\n";
-    for (const Mode& mode : modes({terminal_mode, terminal_in_file_out})) {
-        SCOPED_TRACE(mode.name);
-        {
-            const harness::Result r = run_stadiff(mode, dir, std::string(131, 'N') + "\n");
-            Screen s(one_connection(mode));
-            s.banner().shows({Shown::first, Shown::retry, Shown::first});
-            expect_outcome(r, s.after_failure(), end_of_input_report, 1);
+    for (const Mode& mode : modes({terminal_mode, terminal_in_file_out}))
+        for (const char* line_end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(mode.name) + (line_end[0] == '\r' ? ", CR LF" : ", LF"));
+            {
+                const harness::Result r = run_stadiff(mode, dir, std::string(130, 'N') + line_end);
+                Screen s(one_connection(mode));
+                s.banner().shows({Shown::first, Shown::retry, Shown::first});
+                expect_outcome(r, s.after_failure(), end_of_input_report, 1);
+            }
+            for (std::size_t length : {131, 132, 133, 300}) {
+                SCOPED_TRACE(length);
+                const harness::Result r = run_stadiff(mode, dir, std::string(length, 'N') + line_end + "A\nB\nR\n");
+                Screen s(one_connection(mode));
+                s.banner().shows({Shown::first});
+                expect_outcome(r, s.after_failure(), too_long_report, 1);
+                EXPECT_EQ(listing(dir), coordinate_files_only());
+            }
         }
-        for (std::size_t length : {132, 133, 300}) {
-            SCOPED_TRACE(length);
-            const harness::Result r = run_stadiff(mode, dir, std::string(length, 'N') + "\nA\nB\nR\n");
-            Screen s(one_connection(mode));
-            s.banner().shows({Shown::first});
-            expect_outcome(r, s.after_failure(), too_long_report, 1);
-            EXPECT_EQ(listing(dir), coordinate_files_only());
-        }
-    }
 }
 
 harness::Invocation as_nobody(harness::Invocation inv) {
