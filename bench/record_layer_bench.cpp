@@ -2,11 +2,11 @@
 // per second under both coordinate layouts, F11.4 fields written per second
 // to a report file, and the two real conversions on their own. The files
 // live in a scratch directory under /tmp that is removed at the end.
+#include "records/connection.h"
 #include "records/convert_real.h"
 #include "records/edit_real.h"
 #include "records/input.h"
 #include "records/output.h"
-#include "records/units.h"
 
 #include <benchmark/benchmark.h>
 
@@ -209,8 +209,8 @@ void BM_ConvertReal(benchmark::State& state) {
     double value = 0.0;
     std::size_t k = 0;
     for (auto _ : state) {
-        Status status = records::convert_real(s.easting_text[k], 4, &value);
-        benchmark::DoNotOptimize(status);
+        records::Conversion outcome = records::convert_real(s.easting_text[k], 4, &value);
+        benchmark::DoNotOptimize(outcome);
         benchmark::DoNotOptimize(value);
         k = (k + 1) % sample_count;
     }

@@ -58,7 +58,7 @@ void match_and_report(const StationTable& table, const Station& station) {
     Differences d = differences(*entry, station);
     Line line = choose_line(d);
     write_line(3, *entry, d, line);
-    write_line(records::console, *entry, d, line);
+    write_line(records::console_unit, *entry, d, line);
 }
 
 }  // namespace comparison

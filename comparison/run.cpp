@@ -5,6 +5,7 @@
 #include "comparison/stations.h"
 #include "records/input.h"
 #include "records/output.h"
+#include "records/program.h"
 
 #include <cstring>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace comparison {
 namespace {
 
-using records::console;
+using records::console_unit;
 using records::Item;
 using records::program_layout;
 
@@ -38,7 +39,7 @@ char report_name[field_length];
 StationTable table;
 
 void read_name(char* field) {
-    records::begin_read(console, name_read, false, false);
+    records::begin_read(console_unit, name_read, false, false);
     records::read_text(field, field_length);
     records::end_read();
 }
@@ -53,20 +54,20 @@ std::size_t last_character(const char* field) {
 // Asks until the completed name opens with status "OLD".
 void open_coordinate_file(std::int32_t unit, const records::Layout& prompt, char* field) {
     for (;;) {
-        records::write_items(console, prompt, {});
+        records::write_items(console_unit, prompt, {});
         read_name(field);
         std::size_t n = last_character(field);
         if (n > 0) {
             std::memcpy(field + n, ".XYZ", std::min<std::size_t>(4, field_length - n));
             if (records::open_unit(unit, field, field_length, "OLD", 3, true) == 0) return;
         }
-        records::write_items(console, retry, {});
+        records::write_items(console_unit, retry, {});
     }
 }
 
 void open_report_file() {
     for (;;) {
-        records::write_items(console, report_prompt, {});
+        records::write_items(console_unit, report_prompt, {});
         read_name(report_name);
         if (records::open_unit(3, report_name, field_length, "UNKNOWN", 7, true) == 0) return;
     }
@@ -75,14 +76,14 @@ void open_report_file() {
 }  // namespace
 
 void run_comparison() {
-    records::write_items(console, banner, {});
+    records::write_items(console_unit, banner, {});
     open_coordinate_file(1, first_prompt, first_name);
     open_coordinate_file(2, second_prompt, second_name);
     open_report_file();
 
     std::string_view first(first_name, field_length), second(second_name, field_length);
     records::write_items(3, header, {Item(first), Item(second)});
-    records::write_items(console, header, {Item(first), Item(second)});
+    records::write_items(console_unit, header, {Item(first), Item(second)});
 
     first_file_pass(table);
     second_file_pass(table);

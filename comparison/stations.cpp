@@ -5,6 +5,7 @@
 
 #include "comparison/matching.h"
 #include "records/input.h"
+#include "records/program.h"
 
 namespace comparison {
 namespace {
@@ -82,10 +83,7 @@ void first_file_pass(StationTable& table) {
     StationReader reader(1);
     Station station;
     while (reader.next(&station)) {
-        if (!table.add(station)) {
-            records::begin_statement(records::StatementKind::none, {}, false, false);
-            records::report_failure(records::Cause::no_memory);
-        }
+        if (!table.add(station)) records::fail_run(records::Cause::no_memory);
     }
     records::close_unit(1);
 }

@@ -1,8 +1,8 @@
 // The name of an open whose name is blank: the command-line arguments in
 // order, then the blank-name prompt on standard output until a non-blank
 // answer comes.
+#include "records/connection.h"
 #include "records/input_stream.h"
-#include "records/units.h"
 
 #include <string>
 

@@ -116,12 +116,12 @@ Significand significand_of(const Number& number, int d) {
     return significand;
 }
 
-// The nearest double to a nonzero significand, or the code of real_too_large.
-Status magnitude_of(const Significand& significand, double* magnitude) {
-    if (significand.first_power > max_first_power) return failure_code(Cause::real_too_large);
+// The nearest double to a nonzero significand, or too_large.
+Conversion magnitude_of(const Significand& significand, double* magnitude) {
+    if (significand.first_power > max_first_power) return Conversion::too_large;
     if (significand.first_power < min_first_power) {
         *magnitude = 0.0;
-        return done;
+        return Conversion::done;
     }
     // "digits" then "e" and the power of the last digit: at most a few
     // hundred in magnitude here.
@@ -134,25 +134,25 @@ Status magnitude_of(const Significand& significand, double* magnitude) {
     const std::from_chars_result result = std::from_chars(text, end, *magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Out of range both ways: the first power tells overflow from underflow.
-        if (significand.first_power > 0) return failure_code(Cause::real_too_large);
+        if (significand.first_power > 0) return Conversion::too_large;
         *magnitude = 0.0;
     }
-    return done;
+    return Conversion::done;
 }
 
 }  // namespace
 
-Status convert_real(std::string_view text, int d, double* value) {
+Conversion convert_real(std::string_view text, int d, double* value) {
     Number number;
-    if (!text.empty() && !parse_number(text, &number)) return failure_code(Cause::bad_real_field);
+    if (!text.empty() && !parse_number(text, &number)) return Conversion::not_a_number;
     const Significand significand = significand_of(number, d);
     double magnitude = 0.0;
     if (significand.count > 0) {
-        const Status status = magnitude_of(significand, &magnitude);
-        if (status != done) return status;
+        const Conversion outcome = magnitude_of(significand, &magnitude);
+        if (outcome != Conversion::done) return outcome;
     }
     *value = number.negative ? -magnitude : magnitude;
-    return done;
+    return Conversion::done;
 }
 
 }  // namespace records

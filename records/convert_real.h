@@ -1,17 +1,19 @@
-// Converting the text of a real input field into a double. Pure; used by
-// record input, which builds the text from the field's bytes first.
+// Converting the text of a real input field into a double. Pure: it knows
+// no statement and no failure number; record input, which builds the text
+// from the field's bytes first, turns a failed conversion into its cause.
 #pragma once
 
-#include "records/frame.h"
-
+#include <cstdint>
 #include <string_view>
 
 namespace records {
 
+enum class Conversion : std::uint8_t { done, not_a_number, too_large };
+
 // The text holds no blanks. d is the number of implied decimals of Fw.d.
-// Returns done with the nearest double in *value, or 6103 (not a number) or
-// 6102 (too large for a double) with *value unchanged. Raises no
-// floating-point exception that traps.
-Status convert_real(std::string_view text, int d, double* value);
+// Gives done with the nearest double in *value, or not_a_number or
+// too_large (for a double) with *value unchanged. Raises no floating-point
+// exception that traps.
+Conversion convert_real(std::string_view text, int d, double* value);
 
 }  // namespace records

@@ -1,50 +1,15 @@
-// The run frame: start-up, the stop, the end of the run, and the failure
-// reports. A report is written piece by piece straight to standard error so
-// that it interleaves correctly with standard output on one terminal.
+// The run frame: start-up, the end of the run, and the failure reports. A
+// report is written piece by piece straight to standard error so that it
+// interleaves correctly with standard output on one terminal.
 #include "records/frame.h"
 
 #include "platform/platform.h"
-#include "records/units.h"
 
-#include <array>
 #include <cstring>
 #include <new>
 
 namespace records {
 namespace {
-
-struct CauseInfo {
-    char letter;
-    Status code;
-    const char* message;
-};
-
-constexpr std::array<CauseInfo, 22> causes = {{
-    {'F', 6501, "end of file encountered"},
-    {'F', 6405, "read after end of file"},
-    {'F', 6500, "read failed"},
-    {'F', 6407, "console input line too long"},
-    {'F', 6101, "invalid character in integer field"},
-    {'F', 6103, "invalid real number in field"},
-    {'F', 6102, "real number too large"},
-    {'F', 6400, "cannot step back on the console or a device"},
-    {'F', 6425, "cannot step back on a unit opened for writing only"},
-    {'F', 6422, "no space left on device"},
-    {'F', 6421, "write refused: no write access"},
-    {'F', 6413, "file already connected to another unit"},
-    {'F', 6414, "access to the file refused"},
-    {'F', 6415, "file already exists"},
-    {'F', 6416, "file not found"},
-    {'F', 6417, "too many open files"},
-    {'F', 6418, "too many units connected"},
-    {'F', 6412, "invalid file name or request"},
-    {'F', 6700, "not enough memory"},
-    {'M', 6101, "floating-point error: invalid"},
-    {'M', 6103, "floating-point error: divide by zero"},
-    {'M', 6104, "floating-point error: overflow"},
-}};
-
-const CauseInfo& info(Cause cause) { return causes[static_cast<std::size_t>(cause)]; }
 
 Statement statement;
 bool ending = false;
@@ -83,7 +48,7 @@ const char* statement_text(StatementKind kind) {
 }
 
 void write_report(Cause cause) {
-    const CauseInfo& c = info(cause);
+    const CauseInfo& c = cause_info(cause);
     char number[16];
     number[0] = c.letter;
     std::string digits = std::to_string(c.code);
@@ -121,8 +86,6 @@ void on_trap(platform::FpKind kind) {
 
 }  // namespace
 
-Status failure_code(Cause cause) { return info(cause).code; }
-
 void begin_statement(StatementKind kind, std::string_view connection_name, bool error_branch,
                      bool end_branch) {
     statement = {kind, connection_name, error_branch, end_branch};
@@ -132,11 +95,11 @@ Statement current_statement() { return statement; }
 void restore_statement(const Statement& s) { statement = s; }
 
 Status report_failure(Cause cause) {
-    if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : info(cause).code;
+    if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : failure_code(cause);
     if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
     write_report(cause);
     if (!ending) end_run(1);
-    return info(cause).code;
+    return failure_code(cause);
 }
 
 void add_startup_initialiser(Routine routine) {
@@ -152,7 +115,7 @@ const std::vector<std::string>& argument_list() {
     return arguments != nullptr ? *arguments : none;
 }
 
-void run_program(int argc, char** argv, Routine main_routine) {
+void start_up(int argc, char** argv) {
     try {
         arguments = new std::vector<std::string>(platform::arguments(argc, argv));
     } catch (const std::bad_alloc&) {
@@ -160,20 +123,7 @@ void run_program(int argc, char** argv, Routine main_routine) {
     }
     platform::prepare_process();
     platform::set_floating_point(on_trap);
-    add_startup_initialiser(set_up_record_layer);
     for (int i = 0; i < initialiser_count; ++i) initialisers[i]();
-    main_routine();
-    end_run(0);
-}
-
-void stop_run() { stop_run("Stop - Program terminated."); }
-
-void stop_run(std::string_view text) {
-    begin_statement(StatementKind::write, "CON", false, false);
-    if (console_output().open_line) write_standard_output("\r\n");
-    write_standard_output(text);
-    write_standard_output("\r\n");
-    end_run(0);
 }
 
 void end_run(int status) {

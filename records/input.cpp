@@ -5,7 +5,6 @@
 
 #include "records/convert_real.h"
 #include "records/input_stream.h"
-#include "records/output.h"
 
 #include <cstring>
 
@@ -155,7 +154,7 @@ bool convert_integer(const char* text, int len, std::int32_t* value) {
 }
 
 Connection* input_connection(std::int32_t unit) {
-    if (unit == console) return &console_input();
+    if (unit == console_unit) return &console_input();
     Connection* c = find_unit(unit);
     if (c != nullptr && c->kind == Kind::console) return &console_input();
     return c;
@@ -166,8 +165,8 @@ constexpr std::size_t max_text = 2 * 255 + 2;
 }  // namespace
 
 Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bool end_branch) {
-    Connection* unit_connection = unit == console ? nullptr : find_unit(unit);
-    std::string_view name = unit == console ? std::string_view("CON")
+    Connection* unit_connection = unit == console_unit ? nullptr : find_unit(unit);
+    std::string_view name = unit == console_unit ? std::string_view("CON")
                             : unit_connection ? std::string_view(unit_connection->name)
                                               : std::string_view("?");
     begin_statement(StatementKind::read, name, error_branch, end_branch);
@@ -198,10 +197,12 @@ Status read_double(double& item) {
     char text[max_text];
     int len = numeric_text(current, field.width, true, text);
     if (len < 0) return current.status;
-    Status s = convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item);
-    if (s == failure_code(Cause::bad_real_field)) return current.fail(Cause::bad_real_field);
-    if (s != done) return current.fail(Cause::real_too_large);
-    return done;
+    switch (convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item)) {
+    case Conversion::done: return done;
+    case Conversion::not_a_number: return current.fail(Cause::bad_real_field);
+    case Conversion::too_large: break;
+    }
+    return current.fail(Cause::real_too_large);
 }
 
 Status read_text(char* item, std::size_t length) {
@@ -233,10 +234,10 @@ Status end_read() {
 }
 
 Status step_back(std::int32_t unit) {
-    Connection* c = unit == console ? nullptr : find_unit(unit);
+    Connection* c = unit == console_unit ? nullptr : find_unit(unit);
     std::string_view name = c ? std::string_view(c->name) : std::string_view("CON");
     begin_statement(StatementKind::step_back, name, false, false);
-    if (c == nullptr) return unit == console ? report_failure(Cause::step_back_on_console)
+    if (c == nullptr) return unit == console_unit ? report_failure(Cause::step_back_on_console)
                                              : done;
     if (c->kind != Kind::file) return report_failure(Cause::step_back_on_console);
     if (c->end_mark) {

@@ -4,7 +4,7 @@
 // and by the blank-name prompt.
 #pragma once
 
-#include "records/units.h"
+#include "records/connection.h"
 
 namespace records {
 

@@ -5,7 +5,7 @@
 // input and record output.
 #pragma once
 
-#include "records/frame.h"
+#include "records/status.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The open of a unit by name: the status keyword, the name's preparation,
 // device names, the same-file check, the three access attempts and the row.
-#include "records/units.h"
+#include "records/connection.h"
 
 #include <array>
 #include <cctype>
@@ -111,7 +111,7 @@ Status open_unit(std::int32_t unit, const char* name, std::size_t name_length, c
                  std::size_t status_length, bool error_branch) {
     begin_statement(StatementKind::open, "", error_branch, false);
     bool unknown = status_is(status, status_length, "UNKNOWN");
-    if ((!unknown && !status_is(status, status_length, "OLD")) || unit < -32767 || unit > 32767) {
+    if ((!unknown && !status_is(status, status_length, "OLD")) || unit < min_unit || unit > max_unit) {
         return report_failure(Cause::invalid_request);
     }
 

@@ -5,6 +5,7 @@
 // buffer and written out in one piece at its end, after its line control.
 #include "records/output.h"
 
+#include "records/connection.h"
 #include "records/edit_real.h"
 
 #include <array>
@@ -16,10 +17,6 @@ namespace {
 // Room kept in front of an assembled console record for its line control.
 constexpr std::size_t head = 8;
 constexpr std::size_t record_room = file_buffer_size - head;
-
-platform::Handle output_handle(const Connection& c) {
-    return c.kind == Kind::console ? platform::standard_output() : c.handle;
-}
 
 class Record final : public WalkTarget {
 public:
@@ -157,7 +154,7 @@ void edit(Record& r, const Field& f, const Item& item) {
 }  // namespace
 
 void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items) {
-    Connection* c = unit == console ? &console_output() : find_unit(unit);
+    Connection* c = unit == console_unit ? &console_output() : find_unit(unit);
     begin_statement(StatementKind::write, c ? std::string_view(c->name) : "?", false, false);
     if (c == nullptr) {
         report_failure(Cause::invalid_request);
@@ -178,12 +175,6 @@ void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<
         edit(record, field, item);
     }
     walk_finish(walk);
-}
-
-void end_console_line(Connection& c) {
-    if (!c.open_line) return;
-    write_reporting(output_handle(c), "\r\n", 2);
-    c.open_line = false;
 }
 
 }  // namespace records

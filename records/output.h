@@ -2,7 +2,7 @@
 // layout and writes them to the report file (each record followed by CR LF,
 // through the 1024-byte buffer) or to the console and devices (the first
 // character a line control, the line end written before the next record).
-// Used by the comparison; end_console_line also by record input.
+// Used by the comparison.
 #pragma once
 
 #include "records/layout.h"
@@ -26,12 +26,8 @@ struct Item {
     Item(double x) : type(Type::real), real(x) {}
 };
 
-// Writes the items under the layout to a unit or to the console (unit
-// `console` of input.h). Has no error branch: a failed write ends the run.
+// Writes the items under the layout to a unit or to the console
+// (console_unit). Has no error branch: a failed write ends the run.
 void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items);
-
-// Ends the open line of a console or device connection before a read takes
-// its line: CR LF, and the line is no longer open.
-void end_console_line(Connection& c);
 
 }  // namespace records

@@ -1,6 +1,6 @@
 // The unit table, the console connections, the close, the first write's cut,
 // the record layer's set-up and its exit step.
-#include "records/units.h"
+#include "records/connection.h"
 
 namespace records {
 namespace {
@@ -18,7 +18,7 @@ void reset(Connection& c) { c = Connection(); }
 
 void make_console(Connection& c, platform::Handle h) {
     reset(c);
-    c.unit = console;
+    c.unit = console_unit;
     c.name = "CON";
     c.kind = Kind::console;
     c.handle = h;
@@ -60,6 +60,10 @@ std::string without_blanks(std::string_view name) {
 
 Connection* unit_row(int row) { return row_used[row] ? &rows[row] : nullptr; }
 
+platform::Handle output_handle(const Connection& c) {
+    return c.kind == Kind::console ? platform::standard_output() : c.handle;
+}
+
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
     platform::WriteError e = platform::write_all(h, bytes, size);
     if (e != platform::WriteError::disk_full && e != platform::WriteError::refused) return done;
@@ -95,6 +99,12 @@ Status flush_output(Connection& c) {
     return write_reporting(c.handle, c.out, n);
 }
 
+void end_console_line(Connection& c) {
+    if (!c.open_line) return;
+    write_reporting(output_handle(c), "\r\n", 2);
+    c.open_line = false;
+}
+
 Status close_unit(std::int32_t unit) {
     Connection* c = find_unit(unit);
     if (c == nullptr) return done;
@@ -104,10 +114,9 @@ Status close_unit(std::int32_t unit) {
         s = flush_output(*c);
     } else {
         Connection& line = c->kind == Kind::console ? console_output() : *c;
-        platform::Handle h = c->kind == Kind::console ? platform::standard_output() : c->handle;
         if (line.open_line) {
             line.open_line = false;
-            s = write_reporting(h, "\r\n", 2);
+            s = write_reporting(output_handle(*c), "\r\n", 2);
         }
     }
     if (c->kind != Kind::console) platform::close(c->handle);

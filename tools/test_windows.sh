@@ -315,6 +315,7 @@ full_device output_on_full_device 'BIG1\nBIG2\nR.TXT\n' small/out.txt
 # comparison itself never traps. Underflow does not trap: the run stops.
 cat >"$work/trap.cpp" <<'EOF'
 #include "records/frame.h"
+#include "records/program.h"
 
 #include <limits>
 
@@ -335,7 +336,7 @@ void operate() {
 int main(int argc, char** argv) { records::run_program(argc, argv, operate); }
 EOF
 i686-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root" -o "$work/trap.exe" "$work/trap.cpp" \
-    "$build_dir/libstadiff_records.a"
+    "$build_dir/libstadiff_records.a" "$build_dir/libstadiff_platform.a"
 
 # trap_case KIND STATUS EXPECTED_ERROR: standard output stays empty.
 trap_case() {

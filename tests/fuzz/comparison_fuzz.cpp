@@ -2,6 +2,7 @@
 // and without the dialogue: every line of the report must have the fixed
 // columns of its kind (full, horizontal or elevation line).
 #include "comparison/stations.h"
+#include "records/connection.h"
 #include "records/output.h"
 
 #include <cfenv>

@@ -2,11 +2,11 @@
 // first byte chooses the implied decimals d (0 to 6) and the bytes after it,
 // at most 400, are the text of a real input field: a scanner of its own
 // decides whether the text forms a number and takes its exact value, and
-// convert_real must give the nearest double, 6102 exactly when the value is
-// too large, or 6103 with the value untouched when the text is no number.
-// Then every double edited: the input's bytes eight at a time (infinities
-// and not-a-numbers of any payload included) and the converted value, each
-// in Fw.d fields of several widths, against the reference field.
+// convert_real must give the nearest double, too_large exactly when the value
+// is too large, or not_a_number with the value untouched when the text is no
+// number. Then every double edited: the input's bytes eight at a time
+// (infinities and not-a-numbers of any payload included) and the converted
+// value, each in Fw.d fields of several widths, against the reference field.
 #include "records/convert_real.h"
 #include "records/edit_real.h"
 #include "tests/unit/real_reference.h"
@@ -132,14 +132,14 @@ std::optional<double> check_conversion(const std::string& text, int d) {
         if (r.status != real_reference::bad_real ||
             std::bit_cast<std::uint64_t>(r.value) != std::bit_cast<std::uint64_t>(real_reference::untouched)) {
             fail("convert_real \"" + text.substr(0, 120) + "\" d=" + std::to_string(d) + ": no number, status " +
-                 std::to_string(r.status) + " value " + exact_decimal::bits_text(r.value));
+                 real_reference::outcome_text(r.status) + " value " + exact_decimal::bits_text(r.value));
         }
         return std::nullopt;
     }
     const std::string problem =
         real_reference::check_against_reference(text, d, number->negative, number->digits, number->exponent);
     if (!problem.empty()) fail("convert_real " + problem);
-    if (r.status != records::done) return std::nullopt;
+    if (r.status != real_reference::converted) return std::nullopt;
     return r.value;
 }
 

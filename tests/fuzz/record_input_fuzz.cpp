@@ -5,6 +5,7 @@
 // takes bytes or sets the end-of-file mark, the position never passes the
 // end of the input stream, and a step back lands on the start of a record.
 #include "comparison/stations.h"
+#include "records/connection.h"
 #include "records/input.h"
 
 #include <cfenv>

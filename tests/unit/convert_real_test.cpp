@@ -58,7 +58,7 @@ struct ValueCase {
 void expect_values(const std::vector<ValueCase>& cases) {
     for (const ValueCase& c : cases) {
         const Converted r = convert(c.text, c.d);
-        EXPECT_EQ(r.status, records::done) << c.text;
+        EXPECT_EQ(r.status, real_reference::converted) << c.text;
         EXPECT_EQ(exact_decimal::bits_text(r.value), exact_decimal::bits_text(c.expected)) << c.text << " d=" << c.d;
     }
 }
@@ -295,8 +295,8 @@ TEST_F(ConvertReal, AgreesWithExactReferenceOnRandomTexts) {
         const Converted r = convert(t.text(), t.d);
         const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(r.value) & 0x7FFFFFFFFFFFFFFF;
         overflows += r.status == too_large;
-        zeros += r.status == records::done && magnitude == 0;
-        subnormals += r.status == records::done && magnitude != 0 && magnitude < 0x0010000000000000;
+        zeros += r.status == real_reference::converted && magnitude == 0;
+        subnormals += r.status == real_reference::converted && magnitude != 0 && magnitude < 0x0010000000000000;
     };
     for (int i = 0; i < 160000; ++i) check(g.random_number());
     for (int i = 0; i < 40000; ++i) check(g.near_halfway());
@@ -330,7 +330,7 @@ TEST_F(ConvertReal, RandomTextsFollowTheGrammar) {
             problem = check_against_reference(text, d, m[1].str() == "-", m[2].str() + m[4].str(),
                                               (minus_exponent ? -written : written) - decimals);
         } else if (const Converted r = convert(text, d); r.status != bad_real || r.value != untouched) {
-            problem = "\"" + text + "\": status " + std::to_string(r.status);
+            problem = "\"" + text + "\": status " + real_reference::outcome_text(r.status);
         }
         if (!problem.empty() && ++failures <= 20) ADD_FAILURE() << problem;
     }

@@ -3,6 +3,7 @@
 #include "records/frame.h"
 
 #include "records/output.h"
+#include "records/program.h"
 #include "scratch.h"
 
 #include <fcntl.h>
@@ -101,7 +102,7 @@ TEST_F(Frame, AFailedCloseAtTheEndCutsTheExitStepShort) {
             dup2(out, 1);
             records::set_up_record_layer();
             constexpr records::Layout line = records::program_layout("(' LINE')");
-            records::write_items(records::console, line, {});
+            records::write_items(records::console_unit, line, {});
             records::open_unit(3, "/dev/full", 9, "OLD", 3, true);
             records::write_items(3, line, {});
             records::stop_run();

@@ -90,24 +90,31 @@ inline std::string reference_field(double x, int w, int d) {
 
 // ---- Input conversion -------------------------------------------------------
 
-inline constexpr records::Status bad_real = 6103;
-inline constexpr records::Status too_large = 6102;
+using records::Conversion;
+inline constexpr Conversion converted = Conversion::done;
+inline constexpr Conversion bad_real = Conversion::not_a_number;
+inline constexpr Conversion too_large = Conversion::too_large;
 // What the value holds before a conversion; a failure must leave it so.
 inline constexpr double untouched = 42.0;
 
 struct Converted {
-    records::Status status;
+    Conversion status;
     double value;
 };
 
+// The outcome's name, for the messages of failed checks.
+inline std::string outcome_text(Conversion c) {
+    return c == converted ? "done" : c == bad_real ? "not a number" : "too large";
+}
+
 inline Converted convert(std::string_view text, int d) {
-    Converted result{records::done, untouched};
+    Converted result{converted, untouched};
     result.status = records::convert_real(text, d, &result.value);
     return result;
 }
 
 // Checks one conversion against the exact value (N × 10^E, sign given):
-// done with the nearest double (a tie to the even one), or 6102 exactly when
+// done with the nearest double (a tie to the even one), or too_large exactly when
 // that value is at least halfway from the largest double to 2^1024. Returns
 // empty when correct, else a description of the problem.
 inline std::string check_against_reference(const std::string& text, int d, bool negative, std::string n,
@@ -125,7 +132,7 @@ inline std::string check_against_reference(const std::string& text, int d, bool 
                   (first_power > 400 ||
                    (first_power > 300 && exact_decimal::DecimalVersusBinary(n, static_cast<int>(e), 970)
                                                  .compare_with((std::uint64_t{1} << 54) - 1) >= 0));
-    } else if (r.status == records::done && std::signbit(r.value) == negative &&
+    } else if (r.status == converted && std::signbit(r.value) == negative &&
                (std::bit_cast<std::uint64_t>(r.value) & 0x7FF0000000000000) != 0x7FF0000000000000) {
         const exact_decimal::BinaryParts c = exact_decimal::binary_parts(std::fabs(r.value));
         if (n.empty()) {
@@ -147,7 +154,7 @@ inline std::string check_against_reference(const std::string& text, int d, bool 
     }
     if (correct) return {};
     std::string problem = "\"";
-    problem += text.substr(0, 120) + "\" d=" + std::to_string(d) + ": status " + std::to_string(r.status) +
+    problem += text.substr(0, 120) + "\" d=" + std::to_string(d) + ": " + outcome_text(r.status) +
                " value " + exact_decimal::bits_text(r.value);
     return problem;
 }

@@ -2,7 +2,7 @@
 // the record layer set up afresh for each test.
 #pragma once
 
-#include "records/units.h"
+#include "records/connection.h"
 
 #include <gtest/gtest.h>
 

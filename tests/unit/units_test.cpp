@@ -1,6 +1,6 @@
 // Opening and closing units: the status keyword, the name's preparation,
 // device names, the same-file check, the access attempts, the table's rows.
-#include "records/units.h"
+#include "records/connection.h"
 
 #include "records/input.h"
 #include "scratch.h"

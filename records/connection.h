@@ -1,0 +1,113 @@
+// A unit's connection, the unit table of 61 rows and the two console
+// connections, the first write's cut, the record layer's set-up and its exit
+// step. Private to the record layer: record input and output reach files,
+// devices and the console only through the connections kept here.
+#pragma once
+
+#include "platform/platform.h"
+#include "records/frame.h"
+#include "records/units.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace records {
+
+enum class Kind : std::uint8_t { file, device, console };
+
+inline constexpr std::size_t file_buffer_size = 1024;
+inline constexpr std::size_t console_buffer_size = 132;
+inline constexpr std::size_t name_area_size = 259;
+inline constexpr int unit_rows = 61;
+
+struct Connection {
+    std::int32_t unit = 0;
+    std::string name;  // the connection name; "CON" for the console
+    Kind kind = Kind::file;
+    platform::Handle handle = platform::no_handle;
+    platform::Access access = platform::Access::read_write;
+    platform::FileId id;
+    bool has_id = false;  // files and opened devices; compared by the open
+    bool seekable = true;
+    bool writing = false;  // clear: the next write cuts the file first
+
+    // Output: the report file's buffer of pending bytes, or a device's or the
+    // console's open line.
+    char out[file_buffer_size];
+    std::size_t out_len = 0;
+    bool open_line = false;
+
+    // Input: a file keeps its position in the input stream, its end-of-file
+    // mark and the block [block_start, block_start + block_len) in `in`.
+    // The console and devices keep one delivery in in[in_next, in_len).
+    char in[file_buffer_size];
+    std::uint64_t position = 0;
+    std::uint64_t block_start = 0;
+    std::size_t block_len = 0;
+    bool end_mark = false;
+    std::size_t in_next = 0;
+    std::size_t in_len = 0;
+    char last_delivered = 0;     // a redirected input's last byte so far
+    bool delivered_any = false;
+};
+
+// The console connection that console reads use, and the one writes use;
+// the same connection when standard input and output are both terminals.
+Connection& console_input();
+Connection& console_output();
+
+// Whether standard input is a terminal, fixed at set-up.
+bool input_is_terminal();
+
+// The connection of a connected unit, or nullptr.
+Connection* find_unit(std::int32_t unit);
+
+// Where a connection's output goes: standard output for the console kind.
+platform::Handle output_handle(const Connection& c);
+
+// Called at the start of every write statement on a file connection; cuts
+// the file at its position on the first write. Returns a failure cause's
+// code or 0.
+Status prepare_write(Connection& c);
+
+// Writes out the bytes a file connection still holds; on a failure reports
+// its cause under the statement in progress.
+Status flush_output(Connection& c);
+
+// Ends the open line of a console or device connection before a read takes
+// its line: CR LF, and the line is no longer open.
+void end_console_line(Connection& c);
+
+// For the open: row i of the table (nullptr when free), and the first free
+// row, taken and emptied (nullptr when all are taken).
+Connection* unit_row(int row);
+Connection* free_row();
+
+// A name without the blanks (spaces only) before and after it.
+std::string without_blanks(std::string_view name);
+
+// For the blank-name open: the next command-line argument starts again at
+// the first one.
+void reset_argument_position();
+
+// The name of an open whose name is blank: the next command-line argument,
+// or the answer to the blank-name prompt. Returns done, or the open's
+// status for the end of standard input (-1) or a read failure.
+Status resolve_blank_name(std::int32_t unit, std::string* name);
+
+// Run once at start-up (and by the tests for each case): the terminal
+// flags, the console connections, an empty table; registers exit_step.
+void set_up_record_layer();
+void exit_step();
+Status close_all_units();
+
+// Writes bytes to a handle; a full device or a refused write is reported
+// under the statement in progress, any other failure is ignored. Returns
+// the failure's code only while the run is ending.
+Status write_reporting(platform::Handle h, const char* bytes, std::size_t size);
+
+// Bytes straight to standard output, outside any connection's state.
+void write_standard_output(std::string_view bytes);
+
+}  // namespace records

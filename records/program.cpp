@@ -1,0 +1,33 @@
+// The program entry, the stop and the failure outside any statement: the
+// ends of a run that need both the frame and the units.
+#include "records/program.h"
+
+#include "records/connection.h"
+#include "records/frame.h"
+
+namespace records {
+
+void run_program(int argc, char** argv, void (*main_routine)()) {
+    add_startup_initialiser(set_up_record_layer);
+    start_up(argc, argv);
+    main_routine();
+    end_run(0);
+}
+
+void stop_run() { stop_run("Stop - Program terminated."); }
+
+void stop_run(std::string_view text) {
+    begin_statement(StatementKind::write, "CON", false, false);
+    if (console_output().open_line) write_standard_output("\r\n");
+    write_standard_output(text);
+    write_standard_output("\r\n");
+    end_run(0);
+}
+
+void fail_run(Cause cause) {
+    begin_statement(StatementKind::none, {}, false, false);
+    report_failure(cause);
+    end_run(1);
+}
+
+}  // namespace records

@@ -1,0 +1,24 @@
+// The program's view of the run frame: the entry that starts up and runs the
+// main routine, the stop, and the failure of the run outside any statement.
+// Used by the comparison; built on the frame and the units.
+#pragma once
+
+#include "records/status.h"
+
+#include <string_view>
+
+namespace records {
+
+// Performs start-up, the record layer's set-up included, and then the main
+// routine, which must end the run.
+[[noreturn]] void run_program(int argc, char** argv, void (*main_routine)());
+
+// The stop: "Stop - Program terminated." (or the text given), then status 0.
+[[noreturn]] void stop_run();
+[[noreturn]] void stop_run(std::string_view text);
+
+// Ends the run with the failure report of a cause that belongs to no record
+// statement (such as no memory for a station), and status 1.
+[[noreturn]] void fail_run(Cause cause);
+
+}  // namespace records
