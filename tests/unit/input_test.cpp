@@ -242,7 +242,9 @@ TEST_F(FileInput, AStepBackOnAWriteOnlyUnitEndsTheRun) {
     use(columns({{4, "2"}}) + "\r\n");
     Coordinates c;
     ASSERT_EQ(read_coordinates(&c), 0);
-    records::find_unit(1)->access = platform::Access::write_only;  // as the third attempt gives
+    // No open gives a write-only unit that has read a record (its reads fail
+    // and take nothing), so the access of the third attempt is set by hand.
+    records::find_unit(1)->access = platform::Access::write_only;
     EXPECT_EXIT(records::step_back(1), ::testing::ExitedWithCode(1),
                 "run-time error F6425: BACKSPACE\\(IN.XYZ\\)\r\n");
 }

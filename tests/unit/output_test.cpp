@@ -3,9 +3,12 @@
 #include "records/output.h"
 
 #include "records/input.h"
+#include "records/program.h"
 #include "scratch.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -75,12 +78,21 @@ TEST_F(ReportOutput, AReportNeverWrittenKeepsItsOldContents) {
     EXPECT_EQ(read("NEW.TXT"), "");
 }
 
+// A file its user may only read connects for reading (the second attempt).
+// Root may write any file, so the test runs as nobody then.
 TEST_F(ReportOutput, AWriteOnAReadOnlyConnectionEndsTheRun) {
     write("RO.TXT", "");
-    ASSERT_EQ(open(3, "RO.TXT", "UNKNOWN"), 0);
-    records::find_unit(3)->access = platform::Access::read_only;  // as the second attempt gives
-    EXPECT_EXIT(records::write_items(3, prompt, {}), ::testing::ExitedWithCode(1),
-                "\r\nrun-time error F6421: WRITE\\(RO.TXT\\)\r\n- write refused: no write access\r\n");
+    ASSERT_EQ(chmod("RO.TXT", 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+            if (open(3, "RO.TXT", "UNKNOWN") != 0) std::_Exit(3);
+            records::write_items(3, prompt, {});
+        },
+        ::testing::ExitedWithCode(1),
+        "\r\nrun-time error F6421: WRITE\\(RO.TXT\\)\r\n- write refused: no write access\r\n");
+    EXPECT_EQ(read("RO.TXT"), "");
 }
 
 // Console records, with standard output sent to a file for the test.
@@ -103,10 +115,10 @@ protected:
 };
 
 TEST_F(ConsoleOutput, TheFirstCharacterIsALineControlAndTheLineEndComesFirst) {
-    records::write_items(records::console, banner, {});
-    records::write_items(records::console, prompt, {});
+    records::write_items(records::console_unit, banner, {});
+    records::write_items(records::console_unit, prompt, {});
     constexpr Layout controls = records::program_layout("('0DOUBLE',/,'1PAGE',/,'+OVER',/,'XOTHER')");
-    records::write_items(records::console, controls, {});
+    records::write_items(records::console_unit, controls, {});
     EXPECT_EQ(read("stdout.bin"),
               "LINE ONE\r\nLINE TWO\r\n\r\nINPUT OUTPUT FILE NAME"
               "\r\n\r\nDOUBLE\r\n\f\r \rPAGE\rOVER\r\nOTHER");
@@ -116,14 +128,14 @@ TEST_F(ConsoleOutput, AConsoleUnitWritesThroughTheConsoleAndItsCloseEndsTheLine)
     ASSERT_EQ(open(3, "con"), 0);
     EXPECT_EQ(records::find_unit(3)->name, "con");
     records::write_items(3, prompt, {});
-    records::write_items(records::console, prompt, {});
+    records::write_items(records::console_unit, prompt, {});
     records::close_unit(3);
     EXPECT_FALSE(records::console_output().open_line);
     EXPECT_EQ(read("stdout.bin"), "INPUT OUTPUT FILE NAME\r\nINPUT OUTPUT FILE NAME\r\n");
 }
 
 TEST_F(ConsoleOutput, TheStopEndsTheLineAndTheExitStepAddsOneMore) {
-    records::write_items(records::console, prompt, {});
+    records::write_items(records::console_unit, prompt, {});
     EXPECT_EXIT(records::stop_run(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read("stdout.bin"), "INPUT OUTPUT FILE NAME\r\nStop - Program terminated.\r\n\r\n");
 }
