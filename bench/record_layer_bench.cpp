@@ -2,6 +2,8 @@
 // per second under both coordinate layouts, F11.4 fields written per second
 // to a report file, and the two real conversions on their own. The files
 // live in a scratch directory under /tmp that is removed at the end.
+#include "comparison/layouts.h"
+#include "comparison/stations.h"
 #include "records/connection.h"
 #include "records/convert_real.h"
 #include "records/edit_real.h"
@@ -23,9 +25,8 @@ using records::Item;
 using records::Layout;
 using records::Status;
 
-constexpr Layout station_record = records::program_layout("(3X,I1,1X,A)");
-constexpr Layout coordinate_record = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
-constexpr Layout station_line = records::program_layout("(1X,A8,1X,F11.4,1X,F11.4,1X,F11.4)");
+using comparison::station_line;
+
 constexpr Layout one_field_line = records::program_layout("(1X,F11.4)");
 
 constexpr int records_per_file = 20000;
@@ -78,34 +79,11 @@ bool write_file(const std::string& path, bool stations) {
     return std::fclose(f) == 0;
 }
 
-Status open(std::int32_t unit, const std::string& path, const char* status) {
-    return records::open_unit(unit, path.data(), path.size(), status,
-                              std::char_traits<char>::length(status), true);
-}
-
-Status read_station(std::int32_t* type, char* name) {
-    Status s = records::begin_read(1, station_record, true, true);
-    if (s == 0) s = records::read_integer(*type);
-    if (s == 0) s = records::read_text(name, 8);
-    if (s == 0) s = records::end_read();
-    return s;
-}
-
-Status read_coordinates(std::int32_t* type, double* values) {
-    Status s = records::begin_read(1, coordinate_record, true, true);
-    if (s == 0) s = records::read_integer(*type);
-    if (s == 0) s = records::read_double(values[0]);
-    if (s == 0) s = records::read_double(values[1]);
-    if (s == 0) s = records::read_double(values[2]);
-    if (s == 0) s = records::end_read();
-    return s;
-}
-
 // Reads records of the file on unit 1 one per iteration, starting the file
 // again at its end.
 template <typename ReadOne>
 void read_records(benchmark::State& state, const std::string& path, ReadOne read_one) {
-    if (open(1, path, "OLD") != 0) {
+    if (records::open_unit(1, path, "OLD", true) != 0) {
         state.SkipWithError("cannot open the coordinate file");
         return;
     }
@@ -114,7 +92,7 @@ void read_records(benchmark::State& state, const std::string& path, ReadOne read
         Status s = read_one();
         if (s == records::end_of_file_status) {
             records::close_unit(1);
-            s = open(1, path, "OLD");
+            s = records::open_unit(1, path, "OLD", true);
             if (s == 0) s = read_one();
         }
         if (s != 0) {
@@ -131,7 +109,7 @@ void BM_ReadStationRecord(benchmark::State& state) {
     std::int32_t type = 0;
     char name[8];
     read_records(state, station_file, [&] {
-        Status s = read_station(&type, name);
+        Status s = comparison::read_station_record(1, &type, name);
         benchmark::DoNotOptimize(name);
         return s;
     });
@@ -140,10 +118,10 @@ BENCHMARK(BM_ReadStationRecord);
 
 void BM_ReadCoordinateRecord(benchmark::State& state) {
     std::int32_t type = 0;
-    double values[3];
+    comparison::Station station;
     read_records(state, coordinate_file, [&] {
-        Status s = read_coordinates(&type, values);
-        benchmark::DoNotOptimize(values);
+        Status s = comparison::read_coordinate_record(1, &type, &station);
+        benchmark::DoNotOptimize(station);
         return s;
     });
 }
@@ -153,7 +131,7 @@ BENCHMARK(BM_ReadCoordinateRecord);
 // processed are F11.4 fields.
 template <typename WriteOne>
 void write_lines(benchmark::State& state, int fields_per_line, WriteOne write_one) {
-    if (open(3, report_file, "UNKNOWN") != 0) {
+    if (records::open_unit(3, report_file, "UNKNOWN", true) != 0) {
         state.SkipWithError("cannot open the report file");
         return;
     }
@@ -163,7 +141,7 @@ void write_lines(benchmark::State& state, int fields_per_line, WriteOne write_on
         if (++lines % lines_per_report == 0) {
             // Keeps the file small: the first write after the open cuts it.
             records::close_unit(3);
-            open(3, report_file, "UNKNOWN");
+            records::open_unit(3, report_file, "UNKNOWN", true);
         }
     }
     records::close_unit(3);

@@ -1,6 +1,7 @@
 // Station matching and the three kinds of difference line.
 #include "comparison/matching.h"
 
+#include "comparison/layouts.h"
 #include "records/output.h"
 
 #include <string_view>
@@ -10,13 +11,9 @@ namespace {
 
 using records::Item;
 
-constexpr records::Layout station_line = records::program_layout("(1X,A8,1X,F11.4,1X,F11.4,1X,F11.4)");
-constexpr records::Layout elevation_line = records::program_layout("(1X,A8,1X,11X,1X,11X,1X,F11.4)");
-
-constexpr double missing = -100.0;
-
-double difference(double first, double second) {
-    return first > missing && second > missing ? first - second : no_difference;
+double difference(double first_file, double second_file) {
+    return first_file > missing_value && second_file > missing_value ? first_file - second_file
+                                                                     : no_difference;
 }
 
 void write_line(std::int32_t unit, const Station& entry, const Differences& d, Line line) {
@@ -38,9 +35,10 @@ void write_line(std::int32_t unit, const Station& entry, const Differences& d, L
 
 }  // namespace
 
-Differences differences(const Station& first, const Station& second) {
-    return {difference(first.second, second.second), difference(first.first, second.first),
-            difference(first.third, second.third)};
+Differences differences(const Station& first_file, const Station& second_file) {
+    return {difference(first_file.northing, second_file.northing),
+            difference(first_file.easting, second_file.easting),
+            difference(first_file.elevation, second_file.elevation)};
 }
 
 Line choose_line(const Differences& d) {
@@ -57,7 +55,7 @@ void match_and_report(const StationTable& table, const Station& station) {
     if (entry == nullptr) return;
     Differences d = differences(*entry, station);
     Line line = choose_line(d);
-    write_line(3, *entry, d, line);
+    write_line(report_unit, *entry, d, line);
     write_line(records::console_unit, *entry, d, line);
 }
 

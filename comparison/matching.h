@@ -16,7 +16,7 @@ struct Differences {
 };
 
 // Each difference formed where both values are present, else no_difference.
-Differences differences(const Station& first, const Station& second);
+Differences differences(const Station& first_file, const Station& second_file);
 
 enum class Line { full, horizontal, elevation, none };
 

@@ -2,6 +2,7 @@
 // report header, the two passes, the closes and the stop.
 #include "comparison/run.h"
 
+#include "comparison/layouts.h"
 #include "comparison/stations.h"
 #include "records/input.h"
 #include "records/output.h"
@@ -27,8 +28,6 @@ constexpr records::Layout second_prompt =
 constexpr records::Layout retry = program_layout("(' FILE NOT FOUND - TRY AGAIN')");
 constexpr records::Layout report_prompt = program_layout("(' INPUT OUTPUT FILE NAME')");
 constexpr records::Layout name_read = program_layout("(A)");
-constexpr records::Layout header = program_layout(
-    "(' FILE ',A,/,' MINUS',/,' FILE ',A,/,/,'  STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.')");
 
 constexpr std::size_t field_length = 72;
 
@@ -59,7 +58,7 @@ void open_coordinate_file(std::int32_t unit, const records::Layout& prompt, char
         std::size_t n = last_character(field);
         if (n > 0) {
             std::memcpy(field + n, ".XYZ", std::min<std::size_t>(4, field_length - n));
-            if (records::open_unit(unit, field, field_length, "OLD", 3, true) == 0) return;
+            if (records::open_unit(unit, {field, field_length}, "OLD", true) == records::done) return;
         }
         records::write_items(console_unit, retry, {});
     }
@@ -69,7 +68,9 @@ void open_report_file() {
     for (;;) {
         records::write_items(console_unit, report_prompt, {});
         read_name(report_name);
-        if (records::open_unit(3, report_name, field_length, "UNKNOWN", 7, true) == 0) return;
+        if (records::open_unit(report_unit, {report_name, field_length}, "UNKNOWN", true) == records::done) {
+            return;
+        }
     }
 }
 
@@ -77,20 +78,21 @@ void open_report_file() {
 
 void run_comparison() {
     records::write_items(console_unit, banner, {});
-    open_coordinate_file(1, first_prompt, first_name);
-    open_coordinate_file(2, second_prompt, second_name);
+    open_coordinate_file(first_file_unit, first_prompt, first_name);
+    open_coordinate_file(second_file_unit, second_prompt, second_name);
     open_report_file();
 
     std::string_view first(first_name, field_length), second(second_name, field_length);
-    records::write_items(3, header, {Item(first), Item(second)});
-    records::write_items(console_unit, header, {Item(first), Item(second)});
+    records::write_items(report_unit, report_header, {Item(first), Item(second)});
+    records::write_items(console_unit, report_header, {Item(first), Item(second)});
 
     first_file_pass(table);
     second_file_pass(table);
 
-    records::close_unit(1);
-    records::close_unit(2);
-    records::close_unit(3);
+    // The first file's unit was closed by its pass; closing it again is harmless.
+    records::close_unit(first_file_unit);
+    records::close_unit(second_file_unit);
+    records::close_unit(report_unit);
     records::stop_run();
 }
 

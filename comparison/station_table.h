@@ -13,9 +13,13 @@ namespace comparison {
 
 inline constexpr std::size_t name_length = 8;
 
+// What a coordinate of zero or below reads as: after reading, a coordinate
+// is either greater than 0 or exactly this.
+inline constexpr double missing_value = -100.0;
+
 struct Station {
     char name[name_length];
-    double first = 0, second = 0, third = 0;  // easting, northing, elevation
+    double easting = 0, northing = 0, elevation = 0;
 };
 
 class StationTable {

@@ -3,6 +3,7 @@
 // current state is skipped without a message.
 #include "comparison/stations.h"
 
+#include "comparison/layouts.h"
 #include "comparison/matching.h"
 #include "records/input.h"
 #include "records/program.h"
@@ -10,36 +11,28 @@
 namespace comparison {
 namespace {
 
-using records::Layout;
 using records::Status;
 
-constexpr Layout station_record = records::program_layout("(3X,I1,1X,A)");
-constexpr Layout coordinate_record = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
-
-constexpr double missing = -100.0;
-
 // A coordinate that reads as zero or below (negative zero too) is missing.
-double checked(double value) { return value > 0.0 ? value : missing; }
+double present_or_missing(double value) { return value > 0.0 ? value : missing_value; }
 
 }  // namespace
 
-Status StationReader::read_station_record(std::int32_t* type, char* name) {
-    Status s = records::begin_read(unit_, station_record, true, true);
-    if (s == 0) s = records::read_integer(*type);
-    if (s == 0) s = records::read_text(name, name_length);
-    if (s == 0) s = records::end_read();
-    note_failure(s);
+Status read_station_record(std::int32_t unit, std::int32_t* type, char* name) {
+    Status s = records::begin_read(unit, station_record, true, true);
+    if (s == records::done) s = records::read_integer(*type);
+    if (s == records::done) s = records::read_text(name, name_length);
+    if (s == records::done) s = records::end_read();
     return s;
 }
 
-Status StationReader::read_coordinate_record(std::int32_t* type, Station* station) {
-    Status s = records::begin_read(unit_, coordinate_record, true, true);
-    if (s == 0) s = records::read_integer(*type);
-    if (s == 0) s = records::read_double(station->first);
-    if (s == 0) s = records::read_double(station->second);
-    if (s == 0) s = records::read_double(station->third);
-    if (s == 0) s = records::end_read();
-    note_failure(s);
+Status read_coordinate_record(std::int32_t unit, std::int32_t* type, Station* station) {
+    Status s = records::begin_read(unit, coordinate_record, true, true);
+    if (s == records::done) s = records::read_integer(*type);
+    if (s == records::done) s = records::read_double(station->easting);
+    if (s == records::done) s = records::read_double(station->northing);
+    if (s == records::done) s = records::read_double(station->elevation);
+    if (s == records::done) s = records::end_read();
     return s;
 }
 
@@ -56,18 +49,20 @@ void StationReader::note_failure(Status status) {
 bool StationReader::next(Station* station) {
     for (;;) {
         std::int32_t type = 0;
-        Status s = read_station_record(&type, station->name);
+        Status s = read_station_record(unit_, &type, station->name);
+        note_failure(s);
         if (s == records::end_of_file_status) return false;
-        if (s != 0 || type != 1) continue;
+        if (s != records::done || type != 1) continue;
 
         // A station record waits for its coordinate record.
         for (;;) {
-            s = read_coordinate_record(&type, station);
+            s = read_coordinate_record(unit_, &type, station);
+            note_failure(s);
             if (s == records::end_of_file_status) return false;
-            if (s != 0) continue;
-            station->first = checked(station->first);
-            station->second = checked(station->second);
-            station->third = checked(station->third);
+            if (s != records::done) continue;
+            station->easting = present_or_missing(station->easting);
+            station->northing = present_or_missing(station->northing);
+            station->elevation = present_or_missing(station->elevation);
             if (type == 1) {
                 // Another station record: it is read again as one, and the
                 // waiting station is dropped.
@@ -80,16 +75,16 @@ bool StationReader::next(Station* station) {
 }
 
 void first_file_pass(StationTable& table) {
-    StationReader reader(1);
+    StationReader reader(first_file_unit);
     Station station;
     while (reader.next(&station)) {
         if (!table.add(station)) records::fail_run(records::Cause::no_memory);
     }
-    records::close_unit(1);
+    records::close_unit(first_file_unit);
 }
 
 void second_file_pass(const StationTable& table) {
-    StationReader reader(2);
+    StationReader reader(second_file_unit);
     Station station;
     while (reader.next(&station)) match_and_report(table, station);
 }

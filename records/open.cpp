@@ -2,6 +2,7 @@
 // device names, the same-file check, the three access attempts and the row.
 #include "records/connection.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -21,14 +22,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // The status text begins with the keyword and goes on with blanks only.
-bool status_is(const char* status, std::size_t length, std::string_view keyword) {
-    if (length < keyword.size() || !equal_ignoring_case({status, keyword.size()}, keyword)) {
-        return false;
-    }
-    for (std::size_t i = keyword.size(); i < length; ++i) {
-        if (status[i] != ' ') return false;
-    }
-    return true;
+bool status_is(std::string_view status, std::string_view keyword) {
+    return status.size() >= keyword.size() &&
+           equal_ignoring_case(status.substr(0, keyword.size()), keyword) &&
+           status.find_first_not_of(' ', keyword.size()) == std::string_view::npos;
 }
 
 struct Device {
@@ -107,18 +104,16 @@ bool held_elsewhere(std::int32_t unit, const Device* device, const std::string& 
 
 }  // namespace
 
-Status open_unit(std::int32_t unit, const char* name, std::size_t name_length, const char* status,
-                 std::size_t status_length, bool error_branch) {
+Status open_unit(std::int32_t unit, std::string_view name, std::string_view status,
+                 bool error_branch) {
     begin_statement(StatementKind::open, "", error_branch, false);
-    bool unknown = status_is(status, status_length, "UNKNOWN");
-    if ((!unknown && !status_is(status, status_length, "OLD")) || unit < min_unit || unit > max_unit) {
+    bool unknown = status_is(status, "UNKNOWN");
+    if ((!unknown && !status_is(status, "OLD")) || unit < min_unit || unit > max_unit) {
         return report_failure(Cause::invalid_request);
     }
 
     // The name area: up to a NUL or 259 characters, without blanks around.
-    std::size_t n = 0;
-    while (n < name_length && n < name_area_size && name[n] != '\0') ++n;
-    std::string prepared = without_blanks({name, n});
+    std::string prepared = without_blanks(name.substr(0, std::min(name.find('\0'), name_area_size)));
     if (prepared.empty()) {
         if (Status s = resolve_blank_name(unit, &prepared); s != done) return s;
     }

@@ -5,8 +5,8 @@
 
 #include "records/status.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace records {
 
@@ -22,8 +22,8 @@ inline constexpr std::int32_t console_unit = INT32_MIN;
 // passed whole with its blanks; the status text is "OLD" or "UNKNOWN". With
 // the error branch a failure comes back as its code; without it, it ends
 // the run.
-Status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
-                 const char* status, std::size_t status_length, bool error_branch);
+Status open_unit(std::int32_t unit, std::string_view name, std::string_view status,
+                 bool error_branch);
 
 // Disconnects the unit and keeps its file; harmless on a unit not connected.
 Status close_unit(std::int32_t unit);

@@ -1,6 +1,7 @@
 // Fuzzes a whole comparison of two arbitrary coordinate files, in process
 // and without the dialogue: every line of the report must have the fixed
 // columns of its kind (full, horizontal or elevation line).
+#include "comparison/layouts.h"
 #include "comparison/stations.h"
 #include "records/connection.h"
 #include "records/output.h"
@@ -60,10 +61,6 @@ void write_file(const std::string& name, std::string_view bytes) {
     std::fclose(f);
 }
 
-records::Status open(std::int32_t unit, const std::string& name, const char* status) {
-    return records::open_unit(unit, name.data(), name.size(), status, std::string_view(status).size(), true);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,15 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(b, second);
     std::remove(report.c_str());
     records::set_up_record_layer();
-    if (open(1, a, "OLD") != 0 || open(2, b, "OLD") != 0 || open(3, report, "UNKNOWN") != 0) std::abort();
+    if (records::open_unit(comparison::first_file_unit, a, "OLD", true) != records::done ||
+        records::open_unit(comparison::second_file_unit, b, "OLD", true) != records::done ||
+        records::open_unit(comparison::report_unit, report, "UNKNOWN", true) != records::done) {
+        std::abort();
+    }
 
     static comparison::StationTable* table = nullptr;
     delete table;
     table = new comparison::StationTable;
     comparison::first_file_pass(*table);
     comparison::second_file_pass(*table);
-    records::close_unit(2);
-    records::close_unit(3);
+    records::close_unit(comparison::second_file_unit);
+    records::close_unit(comparison::report_unit);
 
     FILE* f = std::fopen(report.c_str(), "rb");
     std::string text;

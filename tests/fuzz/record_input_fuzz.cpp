@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr records::Layout station_layout = records::program_layout("(3X,I1,1X,A)");
-constexpr records::Layout coordinate_layout = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
-
 void check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -28,19 +25,12 @@ void check(bool ok, const char* what) {
 
 records::Status read_record(bool coordinates) {
     std::int32_t type = 0;
-    char name[8];
-    double v[3];
-    records::Status s = records::begin_read(1, coordinates ? coordinate_layout : station_layout, true, true);
-    if (s == 0) s = records::read_integer(type);
     if (coordinates) {
-        for (double& x : v) {
-            if (s == 0) s = records::read_double(x);
-        }
-    } else if (s == 0) {
-        s = records::read_text(name, sizeof name);
+        comparison::Station station;
+        return comparison::read_coordinate_record(1, &type, &station);
     }
-    if (s == 0) s = records::end_read();
-    return s;
+    char name[comparison::name_length];
+    return comparison::read_station_record(1, &type, name);
 }
 
 const std::string& file_name() {
@@ -67,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     records::set_up_record_layer();
     const std::string& name = file_name();
-    if (records::open_unit(1, name.data(), name.size(), "OLD", 3, true) != 0) std::abort();
+    if (records::open_unit(1, name, "OLD", true) != 0) std::abort();
     records::Connection& unit = *records::find_unit(1);
 
     for (std::size_t i = 0; i < script; ++i) {
@@ -95,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The station reader reaches the end of any file.
     records::close_unit(1);
-    if (records::open_unit(1, name.data(), name.size(), "OLD", 3, true) != 0) std::abort();
+    if (records::open_unit(1, name, "OLD", true) != 0) std::abort();
     comparison::StationReader reader(1);
     comparison::Station station;
     while (reader.next(&station)) {
-        check(station.first > 0 || station.first == -100.0, "missing-value rule");
-        check(station.second > 0 || station.second == -100.0, "missing-value rule");
-        check(station.third > 0 || station.third == -100.0, "missing-value rule");
+        for (double value : {station.easting, station.northing, station.elevation}) {
+            check(value > 0 || value == comparison::missing_value, "missing-value rule");
+        }
     }
     check(records::find_unit(1)->end_mark, "the reader stopped before the end");
     records::close_unit(1);

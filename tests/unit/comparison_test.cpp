@@ -17,9 +17,9 @@ Station station(const std::string& name, double e, double n, double z) {
     Station s;
     std::memset(s.name, ' ', sizeof s.name);
     std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name));
-    s.first = e;
-    s.second = n;
-    s.third = z;
+    s.easting = e;
+    s.northing = n;
+    s.elevation = z;
     return s;
 }
 
@@ -30,10 +30,10 @@ TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
     table.add(station("sta1", 3, 3, 3));
     table.add(station("STA 1", 4, 4, 4));
     EXPECT_EQ(table.count(), 4u);
-    EXPECT_EQ(table.find(station("STA1", 0, 0, 0).name)->first, 1);
-    EXPECT_EQ(table.find(station("sta1", 0, 0, 0).name)->first, 3);
-    EXPECT_EQ(table.find(station("STA 1", 0, 0, 0).name)->first, 4);
-    EXPECT_EQ(table.find(station("STA1 ", 0, 0, 0).name)->first, 1) << "blank-padded to 8";
+    EXPECT_EQ(table.find(station("STA1", 0, 0, 0).name)->easting, 1);
+    EXPECT_EQ(table.find(station("sta1", 0, 0, 0).name)->easting, 3);
+    EXPECT_EQ(table.find(station("STA 1", 0, 0, 0).name)->easting, 4);
+    EXPECT_EQ(table.find(station("STA1 ", 0, 0, 0).name)->easting, 1) << "blank-padded to 8";
     EXPECT_EQ(table.find(station("STA2", 0, 0, 0).name), nullptr);
 }
 
@@ -46,9 +46,9 @@ TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
     for (int i = 0; i < n; ++i) {
         const Station* s = table.find(station(std::string("S").append(std::to_string(i)), 0, 0, 0).name);
         ASSERT_NE(s, nullptr) << i;
-        ASSERT_EQ(s->first, i + 1) << i;
+        ASSERT_EQ(s->easting, i + 1) << i;
     }
-    EXPECT_EQ(table[n].first, -1);
+    EXPECT_EQ(table[n].easting, -1);
 }
 
 TEST(Matching, DifferencesAreFirstMinusSecondWhereBothArePresent) {

@@ -103,7 +103,7 @@ TEST_F(Frame, AFailedCloseAtTheEndCutsTheExitStepShort) {
             records::set_up_record_layer();
             constexpr records::Layout line = records::program_layout("(' LINE')");
             records::write_items(records::console_unit, line, {});
-            records::open_unit(3, "/dev/full", 9, "OLD", 3, true);
+            records::open_unit(3, "/dev/full", "OLD", true);
             records::write_items(3, line, {});
             records::stop_run();
         },

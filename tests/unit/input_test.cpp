@@ -3,6 +3,8 @@
 // file and the step back.
 #include "records/input.h"
 
+#include "comparison/layouts.h"
+#include "comparison/stations.h"
 #include "scratch.h"
 
 #include <cfenv>
@@ -10,11 +12,8 @@
 
 namespace {
 
-using records::Layout;
 using records::Status;
 
-constexpr Layout station_layout = records::program_layout("(3X,I1,1X,A)");
-constexpr Layout coordinate_layout = records::program_layout("(3X,I1,F14.4,F13.4,F11.4)");
 constexpr Status bad_integer = 6101, bad_real = 6103, too_large = 6102, eof = -1;
 
 // A record built by columns: each piece of text starts in the given column.
@@ -27,9 +26,13 @@ std::string columns(std::initializer_list<std::pair<int, std::string>> pieces) {
     return line;
 }
 
+// 7 marks a value the read left alone.
 struct Coordinates {
     std::int32_t type = 99;
-    double v[3] = {7, 7, 7};  // 7 marks a value the read left alone
+    comparison::Station station = {{}, 7, 7, 7};
+    double v(int i) const {
+        return i == 0 ? station.easting : i == 1 ? station.northing : station.elevation;
+    }
 };
 
 class FileInput : public testing_support::Scratch {
@@ -44,23 +47,14 @@ protected:
     }
     void use(const std::string& bytes) {
         write("IN.XYZ", bytes);
-        ASSERT_EQ(open(1, "IN.XYZ"), 0);
+        ASSERT_EQ(records::open_unit(1, "IN.XYZ", "OLD", true), 0);
     }
     Status read_coordinates(Coordinates* c) {
-        Status s = records::begin_read(1, coordinate_layout, true, true);
-        if (s == 0) s = records::read_integer(c->type);
-        for (double& v : c->v) {
-            if (s == 0) s = records::read_double(v);
-        }
-        if (s == 0) s = records::end_read();
-        return s;
+        return comparison::read_coordinate_record(1, &c->type, &c->station);
     }
     Status read_station(std::int32_t* type, std::string* name) {
         char item[8] = {'?', '?', '?', '?', '?', '?', '?', '?'};
-        Status s = records::begin_read(1, station_layout, true, true);
-        if (s == 0) s = records::read_integer(*type);
-        if (s == 0) s = records::read_text(item, 8);
-        if (s == 0) s = records::end_read();
+        Status s = comparison::read_station_record(1, type, item);
         name->assign(item, 8);
         return s;
     }
@@ -99,13 +93,13 @@ TEST_F(FileInput, CoordinateRecordsReadAsTheirColumnsSay) {
         EXPECT_EQ(got.type, c.type);
         double want[3] = {c.v0, c.v1, c.v2};
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(got.v[i], want[i]) << "value " << i;
-            EXPECT_EQ(std::signbit(got.v[i]), std::signbit(want[i])) << "value " << i;
+            EXPECT_EQ(got.v(i), want[i]) << "value " << i;
+            EXPECT_EQ(std::signbit(got.v(i)), std::signbit(want[i])) << "value " << i;
         }
         // Whatever the outcome, the next read takes the next record.
         Coordinates next;
         EXPECT_EQ(read_coordinates(&next), 0);
-        EXPECT_EQ(next.v[0], 42.0);
+        EXPECT_EQ(next.v(0), 42.0);
     }
 }
 
@@ -177,7 +171,7 @@ TEST_F(FileInput, CtrlZInANumericFieldEndsTheFileUntilAStepBack) {
     EXPECT_EQ(read_coordinates(&c), 0) << "the rest of the record after the Ctrl-Z";
     EXPECT_EQ(c.type, 0);
     EXPECT_EQ(read_coordinates(&c), 0);
-    EXPECT_EQ(c.v[0], 1.0);
+    EXPECT_EQ(c.v(0), 1.0);
 }
 
 TEST_F(FileInput, CtrlZAloneOnTheLastLineIsPassedOverByTheAdvance) {
@@ -195,7 +189,7 @@ TEST_F(FileInput, StepBackReturnsToTheRecordJustRead) {
     EXPECT_EQ(records::step_back(1), 0) << "at the start nothing happens";
     Coordinates c;
     EXPECT_EQ(read_coordinates(&c), 0);
-    EXPECT_EQ(c.v[0], 0.01);
+    EXPECT_EQ(c.v(0), 0.01);
     EXPECT_EQ(records::step_back(1), 0);
     EXPECT_EQ(records::read_position(1), 0u);
     std::int32_t type;
@@ -233,7 +227,7 @@ TEST_F(FileInput, StepBackReadsEarlierBlocksAgain) {
 }
 
 TEST_F(FileInput, AStepBackOnTheConsoleEndsTheRun) {
-    ASSERT_EQ(open(1, "CON.XYZ"), 0);
+    ASSERT_EQ(records::open_unit(1, "CON.XYZ", "OLD", true), 0);
     EXPECT_EXIT(records::step_back(1), ::testing::ExitedWithCode(1),
                 "\r\nrun-time error F6400: BACKSPACE\\(CON\\)\r\n- cannot step back");
 }
@@ -254,7 +248,7 @@ TEST_F(FileInput, AReadWithoutBranchesReportsTheEndOfTheFile) {
     EXPECT_EXIT(
         {
             std::int32_t type;
-            records::begin_read(1, station_layout, false, false);
+            records::begin_read(1, comparison::station_record, false, false);
             records::read_integer(type);
         },
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6501: READ\\(IN.XYZ\\)\r\n- ");

@@ -2,6 +2,7 @@
 // buffer and the first write's cut, and the console's line control.
 #include "records/output.h"
 
+#include "comparison/layouts.h"
 #include "records/input.h"
 #include "records/program.h"
 #include "scratch.h"
@@ -13,22 +14,21 @@
 
 namespace {
 
+using comparison::elevation_line;
+using comparison::report_header;
+using comparison::station_line;
 using records::Item;
 using records::Layout;
 
-constexpr Layout header = records::program_layout(
-    "(' FILE ',A,/,' MINUS',/,' FILE ',A,/,/,'  STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.')");
-constexpr Layout station_line = records::program_layout("(1X,A8,1X,F11.4,1X,F11.4,1X,F11.4)");
-constexpr Layout elevation_line = records::program_layout("(1X,A8,1X,11X,1X,11X,1X,F11.4)");
 constexpr Layout banner = records::program_layout("(' LINE ONE',/,' LINE TWO',/)");
 constexpr Layout prompt = records::program_layout("(' INPUT OUTPUT FILE NAME')");
 
 class ReportOutput : public testing_support::Scratch {};
 
 TEST_F(ReportOutput, HeaderAndStationLinesHaveTheirExactColumns) {
-    ASSERT_EQ(open(3, "R.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "R.TXT", "UNKNOWN", true), 0);
     std::string first = "A.XYZ" + std::string(67, ' '), second = "B.XYZ" + std::string(67, ' ');
-    records::write_items(3, header, {Item(first), Item(second)});
+    records::write_items(3, report_header, {Item(first), Item(second)});
     records::write_items(3, station_line, {Item("STA1    "), Item(0.0123), Item(-0.0456), Item(0.001)});
     records::write_items(3, station_line, {Item("STA2    "), Item(-999999999.99), Item(12.3456)});
     records::write_items(3, elevation_line, {Item("STA3    "), Item(-1.5)});
@@ -45,7 +45,7 @@ TEST_F(ReportOutput, HeaderAndStationLinesHaveTheirExactColumns) {
 }
 
 TEST_F(ReportOutput, RecordsLongerThanTheBufferArriveWhole) {
-    ASSERT_EQ(open(3, "R.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "R.TXT", "UNKNOWN", true), 0);
     constexpr Layout text = records::program_layout("(A)");
     std::string expected;
     for (int i = 0; i < 300; ++i) {
@@ -59,7 +59,7 @@ TEST_F(ReportOutput, RecordsLongerThanTheBufferArriveWhole) {
 
 TEST_F(ReportOutput, AnExistingReportIsCutAtItsFirstWriteOnly) {
     write("OLD.TXT", std::string(5000, 'x'));
-    ASSERT_EQ(open(3, "OLD.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "OLD.TXT", "UNKNOWN", true), 0);
     EXPECT_EQ(read("OLD.TXT").size(), 5000u) << "the open itself changes nothing";
     records::write_items(3, prompt, {});
     records::write_items(3, prompt, {});
@@ -69,10 +69,10 @@ TEST_F(ReportOutput, AnExistingReportIsCutAtItsFirstWriteOnly) {
 
 TEST_F(ReportOutput, AReportNeverWrittenKeepsItsOldContents) {
     write("OLD.TXT", "old\r\n");
-    ASSERT_EQ(open(3, "OLD.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "OLD.TXT", "UNKNOWN", true), 0);
     records::close_unit(3);
     EXPECT_EQ(read("OLD.TXT"), "old\r\n");
-    ASSERT_EQ(open(3, "NEW.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "NEW.TXT", "UNKNOWN", true), 0);
     records::close_unit(3);
     EXPECT_TRUE(std::filesystem::exists("NEW.TXT"));
     EXPECT_EQ(read("NEW.TXT"), "");
@@ -87,7 +87,7 @@ TEST_F(ReportOutput, AWriteOnAReadOnlyConnectionEndsTheRun) {
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
-            if (open(3, "RO.TXT", "UNKNOWN") != 0) std::_Exit(3);
+            if (records::open_unit(3, "RO.TXT", "UNKNOWN", true) != 0) std::_Exit(3);
             records::write_items(3, prompt, {});
         },
         ::testing::ExitedWithCode(1),
@@ -125,7 +125,7 @@ TEST_F(ConsoleOutput, TheFirstCharacterIsALineControlAndTheLineEndComesFirst) {
 }
 
 TEST_F(ConsoleOutput, AConsoleUnitWritesThroughTheConsoleAndItsCloseEndsTheLine) {
-    ASSERT_EQ(open(3, "con"), 0);
+    ASSERT_EQ(records::open_unit(3, "con", "OLD", true), 0);
     EXPECT_EQ(records::find_unit(3)->name, "con");
     records::write_items(3, prompt, {});
     records::write_items(records::console_unit, prompt, {});

@@ -36,11 +36,6 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    static records::Status open(std::int32_t unit, const std::string& name,
-                                const char* status = "OLD") {
-        return records::open_unit(unit, name.data(), name.size(), status,
-                                  std::char_traits<char>::length(status), true);
-    }
 
     std::string dir_;
     std::filesystem::path old_;

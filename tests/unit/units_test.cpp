@@ -18,7 +18,7 @@ class Units : public testing_support::Scratch {};
 TEST_F(Units, BlanksAroundANameAreDropped) {
     write("A.XYZ", "x\n");
     std::string field = "  A.XYZ" + std::string(65, ' ');
-    ASSERT_EQ(records::open_unit(1, field.data(), field.size(), "OLD", 3, true), 0);
+    ASSERT_EQ(records::open_unit(1, field, "OLD", true), 0);
     EXPECT_EQ(records::find_unit(1)->name, "A.XYZ");
     EXPECT_EQ(records::find_unit(1)->kind, Kind::file);
 }
@@ -26,15 +26,15 @@ TEST_F(Units, BlanksAroundANameAreDropped) {
 TEST_F(Units, ANulCharacterEndsTheName) {
     write("A.XYZ", "");
     std::string field("A.XYZ\0junk", 10);
-    EXPECT_EQ(records::open_unit(1, field.data(), field.size(), "OLD", 3, true), 0);
+    EXPECT_EQ(records::open_unit(1, field, "OLD", true), 0);
 }
 
 TEST_F(Units, StatusKeywordsIgnoreCaseAndTrailingBlanks) {
     write("A.XYZ", "");
-    EXPECT_EQ(records::open_unit(1, "A.XYZ", 5, "old  ", 5, true), 0);
-    EXPECT_EQ(records::open_unit(2, "B.XYZ", 5, "Unknown", 7, true), 0);
-    EXPECT_EQ(records::open_unit(4, "C.XYZ", 5, "NEW", 3, true), 6412);
-    EXPECT_EQ(records::open_unit(4, "C.XYZ", 5, "OLDX", 4, true), 6412);
+    EXPECT_EQ(records::open_unit(1, "A.XYZ", "old  ", true), 0);
+    EXPECT_EQ(records::open_unit(2, "B.XYZ", "Unknown", true), 0);
+    EXPECT_EQ(records::open_unit(4, "C.XYZ", "NEW", true), 6412);
+    EXPECT_EQ(records::open_unit(4, "C.XYZ", "OLDX", true), 6412);
 }
 
 TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
@@ -53,7 +53,7 @@ TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         records::close_unit(1);
-        Status s = open(1, c.name, "UNKNOWN");
+        Status s = records::open_unit(1, c.name, "UNKNOWN", true);
         if (std::string(c.name) == "AUX.XYZ") {
             // A serial line: a device, whatever the machine has behind it.
             if (s == 0) {
@@ -77,53 +77,53 @@ TEST_F(Units, OneFileUnderTwoNamesIsConnectedOnce) {
     mkdir("d", 0755);
     ASSERT_EQ(link("A.XYZ", "d/HARD.XYZ"), 0);
     ASSERT_EQ(symlink("../A.XYZ", "d/SOFT.XYZ"), 0);
-    ASSERT_EQ(open(1, "A.XYZ"), 0);
+    ASSERT_EQ(records::open_unit(1, "A.XYZ", "OLD", true), 0);
     for (const char* other : {"A.XYZ", "./A.XYZ", "d/../A.XYZ", "d/HARD.XYZ", "d/SOFT.XYZ"}) {
-        EXPECT_EQ(open(2, other), 6413) << other;
+        EXPECT_EQ(records::open_unit(2, other, "OLD", true), 6413) << other;
         EXPECT_EQ(records::find_unit(2), nullptr);
     }
-    EXPECT_EQ(open(1, "A.XYZ"), 0) << "the unit that holds it may open it again";
+    EXPECT_EQ(records::open_unit(1, "A.XYZ", "OLD", true), 0) << "the unit that holds it may open it again";
 }
 
 TEST_F(Units, DevicesConflictByNameExceptNul) {
-    ASSERT_EQ(open(1, "CON.XYZ"), 0);
-    EXPECT_EQ(open(3, "con", "UNKNOWN"), 6413);
-    EXPECT_EQ(open(3, "USER", "UNKNOWN"), 6413);
-    for (int unit : {4, 5, 6}) EXPECT_EQ(open(unit, "NUL", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(1, "CON.XYZ", "OLD", true), 0);
+    EXPECT_EQ(records::open_unit(3, "con", "UNKNOWN", true), 6413);
+    EXPECT_EQ(records::open_unit(3, "USER", "UNKNOWN", true), 6413);
+    for (int unit : {4, 5, 6}) EXPECT_EQ(records::open_unit(unit, "NUL", "UNKNOWN", true), 0);
 }
 
 TEST_F(Units, OpenFailuresGiveTheirCodes) {
     mkdir("folder", 0755);
-    EXPECT_EQ(open(1, "MISSING.XYZ"), 6416);
-    EXPECT_EQ(open(1, "nowhere/X.XYZ", "UNKNOWN"), 6416);
-    EXPECT_EQ(open(1, "folder"), 6414);
-    EXPECT_EQ(open(1, "folder", "UNKNOWN"), 6414);
-    EXPECT_EQ(open(1, std::string(300, 'n')), 6412) << "cut to 259 characters, still too long";
+    EXPECT_EQ(records::open_unit(1, "MISSING.XYZ", "OLD", true), 6416);
+    EXPECT_EQ(records::open_unit(1, "nowhere/X.XYZ", "UNKNOWN", true), 6416);
+    EXPECT_EQ(records::open_unit(1, "folder", "OLD", true), 6414);
+    EXPECT_EQ(records::open_unit(1, "folder", "UNKNOWN", true), 6414);
+    EXPECT_EQ(records::open_unit(1, std::string(300, 'n'), "OLD", true), 6412) << "cut to 259 characters, still too long";
     EXPECT_EQ(records::find_unit(1), nullptr);
 }
 
 TEST_F(Units, ADanglingLinkIsNotReplacedByANewFile) {
     ASSERT_EQ(symlink("gone/target", "R.TXT"), 0);
-    EXPECT_EQ(open(3, "R.TXT", "UNKNOWN"), 6415);
+    EXPECT_EQ(records::open_unit(3, "R.TXT", "UNKNOWN", true), 6415);
 }
 
 TEST_F(Units, TheTableHoldsSixtyOneUnits) {
-    for (int unit = 1; unit <= 61; ++unit) ASSERT_EQ(open(unit, "NUL", "UNKNOWN"), 0) << unit;
-    EXPECT_EQ(open(62, "NUL", "UNKNOWN"), 6418);
+    for (int unit = 1; unit <= 61; ++unit) ASSERT_EQ(records::open_unit(unit, "NUL", "UNKNOWN", true), 0) << unit;
+    EXPECT_EQ(records::open_unit(62, "NUL", "UNKNOWN", true), 6418);
     records::close_unit(30);
-    EXPECT_EQ(open(62, "NUL", "UNKNOWN"), 0);
+    EXPECT_EQ(records::open_unit(62, "NUL", "UNKNOWN", true), 0);
 }
 
 TEST_F(Units, AReadOnlyFileConnectsForReading) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     write("RO.XYZ", "   2\n");
     chmod("RO.XYZ", 0444);
-    ASSERT_EQ(open(1, "RO.XYZ"), 0);
+    ASSERT_EQ(records::open_unit(1, "RO.XYZ", "OLD", true), 0);
     EXPECT_EQ(records::find_unit(1)->access, platform::Access::read_only);
 }
 
 TEST_F(Units, ClosingTwiceIsHarmless) {
-    ASSERT_EQ(open(3, "R.TXT", "UNKNOWN"), 0);
+    ASSERT_EQ(records::open_unit(3, "R.TXT", "UNKNOWN", true), 0);
     EXPECT_EQ(records::close_unit(3), 0);
     EXPECT_EQ(records::close_unit(3), 0);
     EXPECT_EQ(records::find_unit(3), nullptr);
