@@ -30,7 +30,9 @@ struct Connection {
     platform::FileId id;
     bool has_id = false;  // files and opened devices; compared by the open
     bool seekable = true;
-    bool writing = false;  // clear: the next write cuts the file first
+    // Set for a file the open created and by the first write's cut; while
+    // clear, the next write first cuts the file at the position.
+    bool cut_done = false;
 
     // Output: the report file's buffer of pending bytes, or a device's or the
     // console's open line.

@@ -160,7 +160,9 @@ Connection* input_connection(std::int32_t unit) {
     return c;
 }
 
-constexpr std::size_t max_text = 2 * 255 + 2;
+// The text of a numeric field holds one character more than the field is
+// wide at the most: a leading sign or point gets a 0 beside it.
+constexpr std::size_t max_field_text = Layout::max_width + 1;
 
 }  // namespace
 
@@ -184,7 +186,7 @@ Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bo
 Status read_integer(std::int32_t& item) {
     Field field;
     if (Status s = current.next_field(FieldKind::integer, &field); s != done) return s;
-    char text[max_text];
+    char text[max_field_text];
     int len = numeric_text(current, field.width, false, text);
     if (len < 0) return current.status;
     if (!convert_integer(text, len, &item)) return current.fail(Cause::bad_integer_field);
@@ -194,7 +196,7 @@ Status read_integer(std::int32_t& item) {
 Status read_double(double& item) {
     Field field;
     if (Status s = current.next_field(FieldKind::real, &field); s != done) return s;
-    char text[max_text];
+    char text[max_field_text];
     int len = numeric_text(current, field.width, true, text);
     if (len < 0) return current.status;
     switch (convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item)) {

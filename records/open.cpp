@@ -156,7 +156,7 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
     c->id = opened.id;
     c->has_id = device == nullptr || (!device->opens.empty() && device->opens != "NUL");
     c->seekable = opened.seekable;
-    c->writing = created;
+    c->cut_done = created;  // a new file has nothing to cut
     begin_statement(StatementKind::none, {}, false, false);
     return done;
 }

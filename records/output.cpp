@@ -14,9 +14,10 @@
 namespace records {
 namespace {
 
-// Room kept in front of an assembled console record for its line control.
-constexpr std::size_t head = 8;
-constexpr std::size_t record_room = file_buffer_size - head;
+// Room kept in front of an assembled console record for its line control
+// sequence (at most 6 bytes), so that both go out in one write.
+constexpr std::size_t control_room = 8;
+constexpr std::size_t record_room = file_buffer_size - control_room;
 
 class Record final : public WalkTarget {
 public:
@@ -24,7 +25,7 @@ public:
 
     Status literal(std::string_view raw) override {
         for (std::size_t i = 0; i < raw.size(); ++i) {
-            place(&raw[i], 1);
+            append(&raw[i], 1);
             if (raw[i] == '\'') ++i;  // a doubled apostrophe stands for one
         }
         return done;
@@ -35,11 +36,14 @@ public:
     }
     Status record_end() override;
 
-    void place(const char* bytes, std::size_t n);
-    void place_blanks(std::size_t n);
+    // The bytes of a literal or a field, after the blanks of a pending advance.
+    void append(const char* bytes, std::size_t n);
+    void append_blanks(std::size_t n);
 
 private:
-    void put(const char* bytes, std::size_t n);
+    // Bytes as they are into the console record assembled in the buffer, or
+    // into the report file's buffer, which is written out when it is full.
+    void store(const char* bytes, std::size_t n);
     void write_console_piece(bool last);
 
     Connection& c_;
@@ -49,16 +53,16 @@ private:
     bool piece_written_ = false;   // console form: a long record went out in part
 };
 
-void Record::place(const char* bytes, std::size_t n) {
+void Record::append(const char* bytes, std::size_t n) {
     if (pending_ > 0) {
         std::size_t blanks = pending_;
         pending_ = 0;
-        place_blanks(blanks);
+        append_blanks(blanks);
     }
-    put(bytes, n);
+    store(bytes, n);
 }
 
-void Record::place_blanks(std::size_t n) {
+void Record::append_blanks(std::size_t n) {
     static constexpr auto blanks = [] {
         std::array<char, 64> a{};
         a.fill(' ');
@@ -66,17 +70,17 @@ void Record::place_blanks(std::size_t n) {
     }();
     while (n > 0) {
         std::size_t k = std::min(n, blanks.size());
-        place(blanks.data(), k);
+        append(blanks.data(), k);
         n -= k;
     }
 }
 
-void Record::put(const char* bytes, std::size_t n) {
+void Record::store(const char* bytes, std::size_t n) {
     while (n > 0) {
         if (console_form_) {
             if (len_ == record_room) write_console_piece(false);
             std::size_t k = std::min(n, record_room - len_);
-            std::memcpy(c_.out + head + len_, bytes, k);
+            std::memcpy(c_.out + control_room + len_, bytes, k);
             len_ += k;
             bytes += k;
             n -= k;
@@ -94,10 +98,10 @@ void Record::put(const char* bytes, std::size_t n) {
 // Writes what is assembled of a console record. Its first piece begins with
 // the line control sequence that its first character selects.
 void Record::write_console_piece(bool last) {
-    char* text = c_.out + head;
+    char* text = c_.out + control_room;
     std::size_t size = len_;
     if (!piece_written_) {
-        char control = len_ > 0 ? c_.out[head] : ' ';
+        char control = len_ > 0 ? c_.out[control_room] : ' ';
         const char* sequence = "";
         switch (control) {
         case ' ': sequence = c_.open_line ? "\r\n" : ""; break;
@@ -107,7 +111,7 @@ void Record::write_console_piece(bool last) {
         default: sequence = c_.open_line ? "\r\n" : ""; break;
         }
         std::size_t k = std::strlen(sequence);
-        text = c_.out + head + (len_ > 0 ? 1 : 0) - k;
+        text = c_.out + control_room + (len_ > 0 ? 1 : 0) - k;
         std::memcpy(text, sequence, k);
         size = k + (len_ > 0 ? len_ - 1 : 0);
         piece_written_ = true;
@@ -124,7 +128,7 @@ Status Record::record_end() {
         write_console_piece(true);
         piece_written_ = false;
     } else {
-        put("\r\n", 2);
+        store("\r\n", 2);
     }
     return done;
 }
@@ -132,10 +136,10 @@ Status Record::record_end() {
 void edit_text(Record& r, const Field& f, std::string_view item) {
     std::size_t w = f.width == 0 ? item.size() : static_cast<std::size_t>(f.width);
     if (w > item.size()) {
-        r.place_blanks(w - item.size());
-        r.place(item.data(), item.size());
+        r.append_blanks(w - item.size());
+        r.append(item.data(), item.size());
     } else {
-        r.place(item.data(), w);
+        r.append(item.data(), w);
     }
 }
 
@@ -148,7 +152,7 @@ void edit(Record& r, const Field& f, const Item& item) {
     } else {
         std::memset(field, '*', w);  // an item of the wrong type for its field
     }
-    r.place(field, w);
+    r.append(field, w);
 }
 
 }  // namespace

@@ -81,11 +81,11 @@ void write_standard_output(std::string_view bytes) {
 
 Status prepare_write(Connection& c) {
     if (c.access == platform::Access::read_only) return failure_code(Cause::write_refused);
-    if (!c.writing) {
+    if (!c.cut_done) {
         if (platform::cut_at(c.handle, c.position) == platform::WriteError::refused) {
             return failure_code(Cause::write_refused);
         }
-        c.writing = true;
+        c.cut_done = true;
     }
     return done;
 }
