@@ -16,6 +16,10 @@ std::uint64_t key(const char* name) {
     return k;
 }
 
+// Multiplicative hashing: a bit of the product depends only on the key's
+// bits at or below it, and the key's low bytes are the name's first
+// characters. The slot therefore takes the bits from 32 up, on which at
+// least the first five characters all act.
 std::size_t slot_of(std::uint64_t k, std::size_t mask) {
     return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }

@@ -3,8 +3,8 @@
 // nothing here knows about units, layouts or failure numbers. Every call
 // reports its outcome as a value and never throws.
 //
-// One implementation per platform lives beside this header (posix/ today);
-// the build picks one.
+// This header is the contract; posix/ and win32/ beside it each implement
+// all of it, and the build picks one.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,9 @@ Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 
-// Whether the handle is an interactive terminal (a character device that a
-// user types at; a null device is not one).
+// Whether the handle counts as a terminal, as each system's programs count
+// it: on POSIX an interactive terminal (the null device is none), on
+// Windows any character device (the console, NUL, a serial line).
 bool is_terminal(Handle h);
 
 // How many bytes at the end of a line delivered by a terminal (one that ends

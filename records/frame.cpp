@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-#include <cstring>
+#include <charconv>
 #include <new>
 
 namespace records {
@@ -51,13 +51,12 @@ void write_report(Cause cause) {
     const CauseInfo& c = cause_info(cause);
     char number[16];
     number[0] = c.letter;
-    std::string digits = std::to_string(c.code);
-    std::memcpy(number + 1, digits.data(), digits.size());
+    char* end = std::to_chars(number + 1, number + sizeof number, c.code).ptr;
     std::string_view message = c.message;
 
     to_error("\r\n");
     to_error("run-time error ");
-    to_error(std::string_view(number, digits.size() + 1));
+    to_error(std::string_view(number, static_cast<std::size_t>(end - number)));
     if (is_math(cause)) {
         to_error(": MATH\r\n- ");
     } else if (statement.kind == StatementKind::none) {

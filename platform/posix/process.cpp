@@ -11,6 +11,11 @@ namespace {
 
 FpHandler fp_handler = nullptr;
 
+// The handler writes the failure report and runs the exit step, which no
+// asynchronous signal handler could. A trapped floating-point exception is
+// synchronous: it arrives at the faulting instruction of the program's own
+// arithmetic, never inside the C library, so no allocation or write the
+// handler makes can meet a half-done one of the interrupted code.
 void on_fp_signal(int, siginfo_t* info, void*) {
     // Traps stay off from here on: the report and the exit step must not trap again.
     fedisableexcept(FE_ALL_EXCEPT);
