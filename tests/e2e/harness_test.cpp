@@ -102,6 +102,52 @@ TEST(Harness, TerminalDeliversOneLinePerRead) {
     EXPECT_EQ(run(r).out, "first\nsecond\n\x04");
 }
 
+// Enter arrives as LF, Ctrl-V makes Ctrl-Z literal, Backspace erases, a
+// lone Ctrl-Z is the terminal's (a discarded stop here, and the line typed
+// before it is dropped); the screen shows the echo with CR LF line ends.
+TEST(Harness, StandardTerminalHandlesKeysAsLinuxDoes) {
+    Invocation r = shell("od -An -c");
+    r.input = Input::terminal;
+    r.terminal = Terminal::standard;
+    r.output = Output::pipe;
+    r.stdin_bytes = "ab\x16\x1a" "c\rxy\x7fz\r\x04";
+    Result res = run(r);
+    EXPECT_EQ(res.out, "   a   b 032   c  \\n   x   z  \\n\n");
+    EXPECT_EQ(res.exit_code, 0);
+    EXPECT_FALSE(res.timed_out);
+
+    r.stdin_bytes = "lost\x1akept\r\x04";
+    EXPECT_EQ(run(r).out, "   k   e   p   t  \\n\n");
+
+    Invocation typed;
+    typed.program = "/bin/cat";
+    typed.input = Input::terminal;
+    typed.terminal = Terminal::standard;
+    typed.interact = [](Session& s) {
+        s.type("ab\x16\x1a" "c\r");
+        EXPECT_TRUE(s.wait_for("c\r\nab"));
+        EXPECT_TRUE(s.wait_for("c\r\n"));
+        s.type("\x04");
+    };
+    EXPECT_EQ(run(typed).out, "ab^\b^Zc\r\nab\x1a" "c\r\n");
+}
+
+TEST(Harness, WaitsForTheEndWithInputOpen) {
+    Invocation r = shell("read line; printf 'got %s' \"$line\"");
+    r.input = Input::pipe;
+    r.output = Output::pipe;
+    bool ended_early = true, ended = false;
+    r.interact = [&](Session& s) {
+        ended_early = s.wait_for_end(200);
+        s.type("one\n");
+        ended = s.wait_for_end();
+    };
+    const Result res = run(r);
+    EXPECT_FALSE(ended_early);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(res.out, "got one");
+}
+
 TEST(Harness, CtrlDAtLineStartEndsTerminalInput) {
     const Result res = run({.stdin_bytes = "one\n\x04", .input = Input::terminal, .program = "/bin/cat"});
     EXPECT_EQ(res.out, "one\n");

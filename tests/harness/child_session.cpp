@@ -69,6 +69,12 @@ bool ChildSession::wait_for(std::string_view text, int timeout_ms) {
     }
 }
 
+bool ChildSession::wait_for_end(int timeout_ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!exited_ && !timed_out_ && Clock::now() < until) step(until);
+    return exited_;
+}
+
 Result ChildSession::finish() {
     input_ended_ = true;
     if (sent_ == pending_.size() && !feed_is_terminal_) feed_.reset();

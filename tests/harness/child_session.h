@@ -31,6 +31,7 @@ public:
 
     void type(std::string_view bytes) override;
     bool wait_for(std::string_view text, int timeout_ms) override;
+    bool wait_for_end(int timeout_ms) override;
     const std::string& out() const override { return out_.text; }
     const std::string& err() const override { return err_.text; }
 

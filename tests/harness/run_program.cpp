@@ -91,13 +91,38 @@ termios plain_terminal() {
     t.c_cc[VINTR] = 0x03;
     t.c_cc[VQUIT] = 0x1c;
     t.c_cc[VEOF] = 0x04;
-    ::cfsetispeed(&t, B38400);
-    ::cfsetospeed(&t, B38400);
     return t;
 }
 
-bool make_terminal(Fd& master, Fd& slave) {
-    termios settings = plain_terminal();
+// A terminal as Linux sets one up: the settings of "stty sane".
+termios standard_terminal() {
+    termios t{};
+    t.c_iflag = BRKINT | ICRNL | IXON | IMAXBEL | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CS8 | CREAD | CLOCAL | HUPCL;
+    t.c_lflag = ICANON | ISIG | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    for (cc_t& c : t.c_cc) c = _POSIX_VDISABLE;
+    t.c_cc[VINTR] = 0x03;
+    t.c_cc[VQUIT] = 0x1c;
+    t.c_cc[VERASE] = 0x7f;
+    t.c_cc[VKILL] = 0x15;
+    t.c_cc[VEOF] = 0x04;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    t.c_cc[VSUSP] = 0x1a;
+    t.c_cc[VREPRINT] = 0x12;
+    t.c_cc[VDISCARD] = 0x0f;
+    t.c_cc[VWERASE] = 0x17;
+    t.c_cc[VLNEXT] = 0x16;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+bool make_terminal(Fd& master, Fd& slave, Terminal kind) {
+    termios settings = kind == Terminal::standard ? standard_terminal() : plain_terminal();
+    ::cfsetispeed(&settings, B38400);
+    ::cfsetospeed(&settings, B38400);
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -121,7 +146,7 @@ std::string connect_input(const Invocation& call, Plumbing& p, Fd& terminal) {
     case Input::pipe:
         return make_pipe(p.child.in, p.parent.feed) ? "" : "cannot make the input pipe";
     case Input::terminal:
-        if (!make_terminal(terminal, p.child.in)) return "cannot open a pseudo-terminal";
+        if (!make_terminal(terminal, p.child.in, call.terminal)) return "cannot open a pseudo-terminal";
         p.child.controlling = true;
         p.parent.feed = duplicate(terminal);
         p.parent.feed_is_terminal = true;
@@ -157,7 +182,7 @@ std::string connect_output(const Invocation& call, const std::string& cwd, Plumb
             p.parent.capture = std::move(terminal);
             return "";
         }
-        return make_terminal(p.parent.capture, p.child.out) ? "" : "cannot open a pseudo-terminal";
+        return make_terminal(p.parent.capture, p.child.out, Terminal::plain) ? "" : "cannot open a pseudo-terminal";
     case Output::automatic:
         break;
     }

@@ -33,6 +33,17 @@ namespace harness {
 //             typing: end the input with 0x04.
 enum class Input { file, pipe, terminal };
 
+// How a terminal of Input::terminal handles what is typed at it.
+//   plain:    as Input::terminal above.
+//   standard: the settings a Linux terminal starts with (stty sane): Enter
+//             (CR) is read as LF, typed keys echo and the output shows each
+//             LF as CR LF; Ctrl-D hands over the line (at its start: end of
+//             input), Ctrl-V makes the next key literal, Backspace (0x7f)
+//             and Ctrl-U edit the line, Ctrl-C, Ctrl-\ and Ctrl-Z signal.
+//             Ctrl-Z stops nothing here: the program runs in a session of
+//             its own, outside any job control, so the stop is discarded.
+enum class Terminal { plain, standard };
+
 // Where standard output goes.
 //   automatic:   the terminal when input is a terminal, else a file.
 //   file:        a temporary file, read back into Result::out.
@@ -49,6 +60,7 @@ struct Invocation {
     std::vector<std::string> args{};  // after the program name
     std::string stdin_bytes{};        // typed or redirected input
     Input input = Input::file;
+    Terminal terminal = Terminal::plain;
     Output output = Output::automatic;
     // Sends standard output to this file (created or truncated; relative to
     // the child's working directory) instead of capturing it, e.g. "/dev/full".
@@ -90,6 +102,9 @@ public:
     // end of the previous match, contains text. False when the program ends,
     // the run times out or timeout_ms passes first.
     virtual bool wait_for(std::string_view text, int timeout_ms = 5000) = 0;
+    // Waits until the program has ended, with its input still open; false
+    // when it is still running after timeout_ms.
+    virtual bool wait_for_end(int timeout_ms = 5000) = 0;
     // Standard output and standard error captured so far.
     virtual const std::string& out() const = 0;
     virtual const std::string& err() const = 0;
