@@ -6,8 +6,11 @@
 // a Ctrl-Z right before the line end ends the input; on a pipe a Ctrl-Z that
 // ends its line ends the input as soon as that line end has come.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "e2e/stadiff_e2e.h"
+#include "harness/tmux_screen.h"
 
 namespace e2e {
 namespace {
@@ -170,15 +173,56 @@ TEST_F(ConsoleLines, SentThroughAPipeThatStaysOpen) {
         SCOPED_TRACE(c.label);
         ::unlink(dir.path("R").c_str());
         harness::Invocation inv = invocation(pipe_mode, dir, "");
+        inv.timeout_ms = 30000;  // an emulator may be slow to start
         inv.interact = [&c](harness::Session& s) {
             for (const Sent& sent : c.sent) {
                 s.type(sent.bytes);
-                EXPECT_EQ(s.wait_for_end(sent.ends ? 5000 : 300), sent.ends) << "after " << sent.bytes.size() << " bytes";
+                EXPECT_EQ(s.wait_for_end(sent.ends ? 20000 : 300), sent.ends) << "after " << sent.bytes.size() << " bytes";
             }
         };
         const harness::Result r = harness::run(inv);
         expect_outcome(r, c.out, c.err, c.status);
     }
+}
+
+// What a person sees at a Linux terminal: Ctrl-Z suspends the program and
+// fg brings it back to the same prompt; Ctrl-V Ctrl-Z, Enter ends the input.
+TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
+    SKIP_UNDER_EMULATOR("needs a terminal");
+    harness::TmuxScreen screen(dir.path());
+    if (!screen.started()) GTEST_SKIP() << "tmux is not installed";
+    const std::string program = STADIFF_BINARY;
+    screen.keys({program, "Enter"});
+    ASSERT_TRUE(screen.wait_for(first_prompt)) << screen.screen();
+    screen.keys({"C-z"});
+    ASSERT_TRUE(screen.wait_for("Stopped")) << screen.screen();
+    screen.keys({"fg", "Enter"});
+    ASSERT_TRUE(screen.wait_for("$ fg\n" + program + "\n")) << screen.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the terminal goes back to the program
+    screen.keys({"A", "Enter"});
+    ASSERT_TRUE(screen.wait_for(second_prompt)) << screen.screen();
+    screen.keys({"C-v", "C-z", "Enter"});
+    ASSERT_TRUE(screen.wait_for("end of file encountered")) << screen.screen();
+    screen.keys({"echo EXIT=$?", "Enter"});
+    ASSERT_TRUE(screen.wait_for("EXIT=")) << screen.screen();
+    EXPECT_EQ(screen.screen(), "$ " + program + "\n" +
+                                   "COMPUTER PROGRAM STADIFF VER. 01-24-01\n"
+                                   "COMPARES TWO .XYZ FILES PRODUCED BY TRAK FOR COOR. DIFFERENCES\n"
+                                   "\n" +
+                                   std::string(first_prompt) + "\n" +
+                                   "^Z\n"
+                                   "[1]+  Stopped                 " + program + "\n" +
+                                   "$ fg\n" + program + "\n" +
+                                   "A\n" +
+                                   std::string(second_prompt) + "\n" +
+                                   "^Z\n"
+                                   "\n"
+                                   "run-time error F6501: READ(CON)\n"
+                                   "- end of file encountered\n"
+                                   "$ echo EXIT=$?\n"
+                                   "EXIT=1\n"
+                                   "$\n");
+    EXPECT_FALSE(dir.exists("R"));
 }
 
 }  // namespace

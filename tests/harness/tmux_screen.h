@@ -1,0 +1,41 @@
+// A shell in a tmux window, driven by keys and read back as the screen a
+// person sees: for end-to-end tests of typing at a real terminal, with job
+// control and the terminal's own settings. Used by the end-to-end tests only.
+//
+//   harness::TmuxScreen screen(dir.path());
+//   screen.keys({"stadiff", "Enter"});
+//   screen.wait_for("INPUT 1ST");
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace harness {
+
+class TmuxScreen {
+public:
+    // Starts a tmux server of its own and, in a window of 100 x 40
+    // characters, an interactive bash in the folder, prompt "$ ".
+    explicit TmuxScreen(const std::string& cwd);
+    ~TmuxScreen();
+    TmuxScreen(const TmuxScreen&) = delete;
+    TmuxScreen& operator=(const TmuxScreen&) = delete;
+
+    // Whether tmux could be started; false where it is not installed.
+    bool started() const { return started_; }
+    // Types keys as tmux send-keys names them: "Enter", "C-z", or text.
+    void keys(std::initializer_list<std::string_view> names);
+    // The screen's lines, without trailing blanks, empty lines at the end cut.
+    std::string screen();
+    // Waits until the screen shows text; false after timeout_ms.
+    bool wait_for(std::string_view text, int timeout_ms = 5000);
+
+private:
+    bool tmux(std::initializer_list<std::string_view> args, std::string* out = nullptr);
+
+    std::string socket_;
+    bool started_ = false;
+};
+
+}  // namespace harness
