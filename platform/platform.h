@@ -45,6 +45,7 @@ enum class OpenError {
     exists,         // the exclusive creation found something there
     too_many_open,  // the process has no more descriptors
     invalid,        // the name or request is not acceptable
+    one_way,        // a FIFO asked for reading and writing: it opens one way
 };
 
 // The identity of a file, equal for one file under every name that reaches it.
@@ -69,26 +70,51 @@ bool identity_of(const std::string& name, FileId* id);
 
 // Opens an existing file, or with create set makes a new one that must not
 // exist yet (ordinary read-write permission). No lock is taken and no byte
-// is translated. A folder is refused.
+// is translated. A folder is refused. A FIFO asked for read-write access
+// gives one_way and opens nothing: a reader that also wrote to it would never
+// see the end of its data, and a writer that also read it would never hear
+// that its reader had gone. A FIFO opened one way waits for the other end.
 Opened open_file(const std::string& name, Access access, bool create);
 
 // Opens the platform device behind a device name ("NUL", "PRN", "LPT1".."LPT4",
 // "COM1".."COM4"), upper case.
 Opened open_device(std::string_view device, Access access);
 
-void close(Handle h);
+enum class WriteError { none, disk_full, refused, other };
+
+// How a write, a cut or a close ended: the kind of failure and, for a
+// failure, the platform's own code for it, which reason_text puts in words.
+struct WriteOutcome {
+    WriteError error = WriteError::none;
+    int reason = 0;
+};
+
+// The platform's words for a failure's code, in lower case and without a
+// closing period ("input/output error").
+std::string reason_text(int reason);
+
+// Releases a handle; the standard streams are never released. A failure
+// tells that what was written may not have reached the file.
+WriteOutcome close(Handle h);
+
+// A handle of a file has one position, the connection's position, where
+// writes go: write_all writes there and moves it past what it wrote, and
+// cut_at moves it to the cut. read_at reads at the offset it is given and
+// leaves the position where it was; read_some, for what cannot seek, reads
+// on from where the handle stands.
 
 // Reading: a count of bytes (0 at the end), or -1 when the platform failed.
 long read_some(Handle h, char* buffer, std::size_t size);
 long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset);
 
-enum class WriteError { none, disk_full, refused, other };
+// Writes all bytes, or stops at the first failure and tells its kind. A
+// full device, an exhausted quota and a file grown too large for its file
+// system are all disk_full.
+WriteOutcome write_all(Handle h, const char* bytes, std::size_t size);
 
-// Writes all bytes, or stops at the first failure and tells its kind.
-WriteError write_all(Handle h, const char* bytes, std::size_t size);
-
-// Removes everything from the offset on. Reports only whether access was
-// refused; every other refusal counts as done.
+// Removes everything from the offset on and leaves the position there.
+// Reports only whether access was refused; every other failure counts as
+// done.
 WriteError cut_at(Handle h, std::uint64_t offset);
 
 // Floating-point traps: invalid, divide by zero and overflow trap; a trapped
@@ -97,9 +123,11 @@ enum class FpKind { invalid, divide_by_zero, overflow };
 using FpHandler = void (*)(FpKind);
 void set_floating_point(FpHandler handler);
 
-// Process-wide settings made once at start-up (a closed pipe on standard
-// output must be an ignored write, not a signal).
-void prepare_process();
+// Process-wide settings, made first at start-up: a standard stream that is
+// not open is opened on the null device, so that no file or device opened
+// later can take its place, and a closed pipe on standard output is an
+// ignored write, not a signal. False when the null device cannot be opened.
+bool prepare_process();
 
 // The command-line arguments after the program name.
 std::vector<std::string> arguments(int argc, char** argv);

@@ -47,12 +47,11 @@ const char* statement_text(StatementKind kind) {
     return "";
 }
 
-void write_report(Cause cause) {
+void write_report(Cause cause, std::string_view message) {
     const CauseInfo& c = cause_info(cause);
     char number[16];
     number[0] = c.letter;
     char* end = std::to_chars(number + 1, number + sizeof number, c.code).ptr;
-    std::string_view message = c.message;
 
     to_error("\r\n");
     to_error("run-time error ");
@@ -74,13 +73,20 @@ void on_trap(platform::FpKind kind) {
     Cause cause = kind == platform::FpKind::divide_by_zero ? Cause::fp_divide_by_zero
                   : kind == platform::FpKind::overflow     ? Cause::fp_overflow
                                                            : Cause::fp_invalid;
-    write_report(cause);
+    write_report(cause, cause_info(cause).message);
     if (!ending) end_run(1);
 }
 
-[[noreturn]] void fail_start_up() {
-    to_error("stadiff: not enough memory to start\r\n");
+[[noreturn]] void fail_start_up(std::string_view why) {
+    to_error("stadiff: ");
+    to_error(why);
+    to_error("\r\n");
     platform::end_process(255);
+}
+
+void add_routine(Routine (&list)[max_routines], int& count, Routine routine) {
+    if (count == max_routines) fail_start_up("too many start-up or exit routines");
+    list[count++] = routine;
 }
 
 }  // namespace
@@ -93,21 +99,19 @@ void begin_statement(StatementKind kind, std::string_view connection_name, bool 
 Statement current_statement() { return statement; }
 void restore_statement(const Statement& s) { statement = s; }
 
-Status report_failure(Cause cause) {
+Status report_failure(Cause cause) { return report_failure(cause, cause_info(cause).message); }
+
+Status report_failure(Cause cause, std::string_view message) {
     if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : failure_code(cause);
     if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
-    write_report(cause);
+    write_report(cause, message);
     if (!ending) end_run(1);
     return failure_code(cause);
 }
 
-void add_startup_initialiser(Routine routine) {
-    if (initialiser_count < max_routines) initialisers[initialiser_count++] = routine;
-}
+void add_startup_initialiser(Routine routine) { add_routine(initialisers, initialiser_count, routine); }
 
-void add_exit_handler(Routine routine) {
-    if (exit_handler_count < max_routines) exit_handlers[exit_handler_count++] = routine;
-}
+void add_exit_handler(Routine routine) { add_routine(exit_handlers, exit_handler_count, routine); }
 
 const std::vector<std::string>& argument_list() {
     static const std::vector<std::string> none;
@@ -115,12 +119,12 @@ const std::vector<std::string>& argument_list() {
 }
 
 void start_up(int argc, char** argv) {
+    if (!platform::prepare_process()) fail_start_up("cannot open the null device for a closed standard stream");
     try {
         arguments = new std::vector<std::string>(platform::arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        fail_start_up();
+        fail_start_up("not enough memory to start");
     }
-    platform::prepare_process();
     platform::set_floating_point(on_trap);
     for (int i = 0; i < initialiser_count; ++i) initialisers[i]();
 }

@@ -33,7 +33,11 @@ void restore_statement(const Statement& statement);
 // with status 1. While the run is ending it writes the report and returns
 // the cause's code, so that the exit step can stop short.
 Status report_failure(Cause cause);
+// The same with a message text of the failure's own in place of the cause's.
+Status report_failure(Cause cause, std::string_view message);
 
+// Each list holds a few routines; one more than it holds is a fault of the
+// program and ends the process as a failed start-up.
 using Routine = void (*)();
 void add_startup_initialiser(Routine routine);
 void add_exit_handler(Routine routine);

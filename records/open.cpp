@@ -68,19 +68,26 @@ Cause open_cause(platform::OpenError e) {
     case platform::OpenError::exists: return Cause::file_exists;
     case platform::OpenError::too_many_open: return Cause::too_many_open_files;
     case platform::OpenError::invalid:
+    case platform::OpenError::one_way:
     case platform::OpenError::none: break;
     }
     return Cause::invalid_request;
 }
 
 // Read-write, then read-only, then write-only while the platform refuses.
+// A FIFO opens one way only: for reading when the open expects an existing
+// file, for writing when it may make a new one (a report).
 template <typename OpenFn>
-platform::Opened open_with_attempts(OpenFn open, platform::Access* access) {
+platform::Opened open_with_attempts(OpenFn open, bool unknown, platform::Access* access) {
     platform::Opened opened;
     for (platform::Access a : {platform::Access::read_write, platform::Access::read_only,
                                platform::Access::write_only}) {
         opened = open(a);
         *access = a;
+        if (opened.error == platform::OpenError::one_way) {
+            *access = unknown ? platform::Access::write_only : platform::Access::read_only;
+            return open(*access);
+        }
         if (opened.error != platform::OpenError::refused) break;
     }
     return opened;
@@ -133,10 +140,12 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
     if (device == nullptr) {
         created = unknown && !platform::exists(prepared);
         opened = open_with_attempts(
-            [&](platform::Access a) { return platform::open_file(prepared, a, created); }, &access);
+            [&](platform::Access a) { return platform::open_file(prepared, a, created); }, unknown,
+            &access);
     } else if (!device->opens.empty()) {
         opened = open_with_attempts(
-            [&](platform::Access a) { return platform::open_device(device->opens, a); }, &access);
+            [&](platform::Access a) { return platform::open_device(device->opens, a); }, false,
+            &access);
     } else {
         opened.handle = device->kind == Kind::device ? platform::standard_error()
                                                      : platform::standard_output();

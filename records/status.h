@@ -27,6 +27,7 @@ enum class Cause : std::uint8_t {
     step_back_on_console,
     step_back_write_only,
     disk_full,
+    write_failed,  // any other failure of a file's write, with the platform's reason
     write_refused,
     unit_in_use,
     access_refused,
@@ -50,7 +51,7 @@ struct CauseInfo {
     std::string_view message;
 };
 
-inline constexpr std::array<CauseInfo, 22> cause_table = {{
+inline constexpr std::array<CauseInfo, 23> cause_table = {{
     {Cause::end_of_file, 'F', 6501, "end of file encountered"},
     {Cause::read_after_end_of_file, 'F', 6405, "read after end of file"},
     {Cause::read_failed, 'F', 6500, "read failed"},
@@ -61,6 +62,7 @@ inline constexpr std::array<CauseInfo, 22> cause_table = {{
     {Cause::step_back_on_console, 'F', 6400, "cannot step back on the console or a device"},
     {Cause::step_back_write_only, 'F', 6425, "cannot step back on a unit opened for writing only"},
     {Cause::disk_full, 'F', 6422, "no space left on device"},
+    {Cause::write_failed, 'F', 6422, "write failed"},
     {Cause::write_refused, 'F', 6421, "write refused: no write access"},
     {Cause::unit_in_use, 'F', 6413, "file already connected to another unit"},
     {Cause::access_refused, 'F', 6414, "access to the file refused"},

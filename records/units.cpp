@@ -24,8 +24,21 @@ void make_console(Connection& c, platform::Handle h) {
     c.handle = h;
 }
 
-Cause write_cause(platform::WriteError e) {
-    return e == platform::WriteError::disk_full ? Cause::disk_full : Cause::write_refused;
+// A failed write that is reported: no statement takes it back, not even a
+// read that writes the console's line end first. Any failure of a file's
+// write is reported, since the file would silently lack records; on the
+// console and devices only a full device and a refusal are.
+Status report_write(const platform::WriteOutcome& w, bool file) {
+    if (w.error == platform::WriteError::none) return done;
+    if (w.error == platform::WriteError::other && !file) return done;
+    Statement s = current_statement();
+    s.error_branch = s.end_branch = false;
+    restore_statement(s);
+    switch (w.error) {
+    case platform::WriteError::disk_full: return report_failure(Cause::disk_full);
+    case platform::WriteError::refused: return report_failure(Cause::write_refused);
+    default: return report_failure(Cause::write_failed, platform::reason_text(w.reason));
+    }
 }
 
 }  // namespace
@@ -65,14 +78,7 @@ platform::Handle output_handle(const Connection& c) {
 }
 
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
-    platform::WriteError e = platform::write_all(h, bytes, size);
-    if (e != platform::WriteError::disk_full && e != platform::WriteError::refused) return done;
-    // No statement takes a failed write back, not even a read that writes
-    // the console's line end first.
-    Statement s = current_statement();
-    s.error_branch = s.end_branch = false;
-    restore_statement(s);
-    return report_failure(write_cause(e));
+    return report_write(platform::write_all(h, bytes, size), false);
 }
 
 void write_standard_output(std::string_view bytes) {
@@ -96,7 +102,7 @@ Status flush_output(Connection& c) {
     // What could not be written is gone; a second attempt would only report
     // the same failure twice.
     c.out_len = 0;
-    return write_reporting(c.handle, c.out, n);
+    return report_write(platform::write_all(c.handle, c.out, n), true);
 }
 
 void end_console_line(Connection& c) {
@@ -119,8 +125,13 @@ Status close_unit(std::int32_t unit) {
             s = write_reporting(output_handle(*c), "\r\n", 2);
         }
     }
-    if (c->kind != Kind::console) platform::close(c->handle);
+    platform::WriteOutcome closed;
+    if (c->kind != Kind::console) closed = platform::close(c->handle);
     row_used[c - rows] = false;
+    // A file system may tell only at the close that written blocks did not
+    // reach the file. The unit is gone by then, so that the exit step after
+    // the report does not close it again.
+    if (s == done && c->kind == Kind::file && c->cut_done) s = report_write(closed, true);
     begin_statement(StatementKind::none, {}, false, false);
     return s;
 }

@@ -3,7 +3,9 @@
 // kinds here and nowhere else.
 #include "platform/platform.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +38,13 @@ int access_flags(Access access) {
 }
 
 // Opens without blocking (a serial line may wait for its carrier), then puts
-// the descriptor back into blocking mode for reads and writes.
-Opened open_path(const char* path, int flags) {
+// the descriptor back into blocking mode for reads and writes. A FIFO opens
+// blocking: it waits for its other end, as any reader or writer of one does.
+Opened open_path(const char* path, int flags, bool fifo) {
     Opened result;
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK), 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         result.error = open_error(errno);
@@ -53,11 +56,31 @@ Opened open_path(const char* path, int flags) {
         result.error = OpenError::refused;
         return result;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A descriptor left non-blocking would fail its first read that has to
+    // wait; an open that cannot make it blocking fails instead.
+    int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        result.error = OpenError::invalid;
+        return result;
+    }
     result.handle = fd;
     result.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     result.seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
     return result;
+}
+
+bool is_fifo(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+WriteError write_error(int err) {
+    switch (err) {
+    case ENOSPC: case EDQUOT: case EFBIG: return WriteError::disk_full;
+    case EBADF: case EACCES: case EPERM: return WriteError::refused;
+    default: return WriteError::other;
+    }
 }
 
 }  // namespace
@@ -75,12 +98,17 @@ bool identity_of(const std::string& name, FileId* id) {
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
+    Opened result;
     if (name.empty() || name.find('\0') != std::string::npos) {
-        Opened result;
         result.error = OpenError::invalid;
         return result;
     }
-    return open_path(name.c_str(), access_flags(access) | (create ? O_CREAT | O_EXCL : 0));
+    bool fifo = !create && is_fifo(name);
+    if (fifo && access == Access::read_write) {
+        result.error = OpenError::one_way;
+        return result;
+    }
+    return open_path(name.c_str(), access_flags(access) | (create ? O_CREAT | O_EXCL : 0), fifo);
 }
 
 Opened open_device(std::string_view device, Access access) {
@@ -99,11 +127,22 @@ Opened open_device(std::string_view device, Access access) {
         result.error = OpenError::invalid;
         return result;
     }
-    return open_path(path, access_flags(access));
+    return open_path(path, access_flags(access), false);
 }
 
-void close(Handle h) {
-    if (h > STDERR_FILENO) ::close(static_cast<int>(h));
+std::string reason_text(int reason) {
+    std::string text = std::strerror(reason);
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        std::islower(static_cast<unsigned char>(text[1]))) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+// A close interrupted by a signal has released the descriptor all the same.
+WriteOutcome close(Handle h) {
+    if (h <= STDERR_FILENO || ::close(static_cast<int>(h)) == 0 || errno == EINTR) return {};
+    return {write_error(errno), errno};
 }
 
 long read_some(Handle h, char* buffer, std::size_t size) {
@@ -122,7 +161,7 @@ long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
     }
 }
 
-WriteError write_all(Handle h, const char* bytes, std::size_t size) {
+WriteOutcome write_all(Handle h, const char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(static_cast<int>(h), bytes, size);
         if (n > 0) {
@@ -131,20 +170,20 @@ WriteError write_all(Handle h, const char* bytes, std::size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return WriteError::other;
-        switch (errno) {
-        case ENOSPC: case EDQUOT: return WriteError::disk_full;
-        case EBADF: case EACCES: case EPERM: return WriteError::refused;
-        default: return WriteError::other;
-        }
+        if (n == 0) return {WriteError::other, EIO};
+        return {write_error(errno), errno};
     }
-    return WriteError::none;
+    return {};
 }
 
+// The position moves to the cut even when the cut itself fails for a
+// reason that is not reported, so that the write after it goes there.
 WriteError cut_at(Handle h, std::uint64_t offset) {
+    int fd = static_cast<int>(h);
+    ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
     int rc;
     do {
-        rc = ::ftruncate(static_cast<int>(h), static_cast<off_t>(offset));
+        rc = ::ftruncate(fd, static_cast<off_t>(offset));
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return WriteError::none;
     return (errno == EBADF || errno == EACCES || errno == EPERM) ? WriteError::refused

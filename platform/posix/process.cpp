@@ -2,8 +2,10 @@
 // on POSIX systems.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,8 +45,16 @@ void set_floating_point(FpHandler handler) {
     feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
 
-void prepare_process() {
+// Descriptors 0, 1 and 2 are tested and filled in order, so the open of the
+// null device for one of them gets that very number.
+bool prepare_process() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null != fd) return false;
+    }
     std::signal(SIGPIPE, SIG_IGN);
+    return true;
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace platform {
 namespace {
@@ -33,9 +34,14 @@ OpenError open_error(DWORD err) {
     }
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define.
+constexpr DWORD disk_quota_exceeded = 1295;
+
 WriteError write_error(DWORD err) {
     switch (err) {
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return WriteError::disk_full;
+    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: case disk_quota_exceeded:
+    case ERROR_FILE_TOO_LARGE:
+        return WriteError::disk_full;
     case ERROR_ACCESS_DENIED: case ERROR_LOCK_VIOLATION: return WriteError::refused;
     default: return WriteError::other;
     }
@@ -161,12 +167,30 @@ Opened open_device(std::string_view device, Access access) {
     return open_path(path.c_str(), access, OPEN_EXISTING, serial ? 0 : shared);
 }
 
-void close(Handle h) {
-    if (h == no_handle || h == 0 || h == standard_input() || h == standard_output() ||
-        h == standard_error()) {
-        return;
+std::string reason_text(int reason) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(reason), 0, text, sizeof text, nullptr);
+    std::string words(text, n);
+    while (!words.empty() && (words.back() == '\r' || words.back() == '\n' ||
+                              words.back() == ' ' || words.back() == '.')) {
+        words.pop_back();
     }
-    CloseHandle(native(h));
+    if (words.empty()) return "system error " + std::to_string(reason);
+    if (words.size() > 1 && std::isupper(static_cast<unsigned char>(words[0])) &&
+        std::islower(static_cast<unsigned char>(words[1]))) {
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    }
+    return words;
+}
+
+WriteOutcome close(Handle h) {
+    if (h == no_handle || h == 0 || h == standard_input() || h == standard_output() ||
+        h == standard_error() || CloseHandle(native(h))) {
+        return {};
+    }
+    DWORD err = GetLastError();
+    return {write_error(err), static_cast<int>(err)};
 }
 
 // A pipe whose writer has gone is at its end, as a closed pipe is elsewhere.
@@ -178,27 +202,37 @@ long read_some(Handle h, char* buffer, std::size_t size) {
     return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
+// A read at an offset moves the file pointer of a synchronous handle; it is
+// put back, since writes go where the pointer stands.
 long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
+    LARGE_INTEGER none = {}, position;
+    if (!SetFilePointerEx(native(h), none, &position, FILE_CURRENT)) return -1;
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (ReadFile(native(h), buffer, want, &n, &at)) return static_cast<long>(n);
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    long result = ReadFile(native(h), buffer, want, &n, &at) ? static_cast<long>(n)
+                  : GetLastError() == ERROR_HANDLE_EOF          ? 0
+                                                                : -1;
+    if (!SetFilePointerEx(native(h), position, nullptr, FILE_BEGIN)) return -1;
+    return result;
 }
 
-WriteError write_all(Handle h, const char* bytes, std::size_t size) {
+WriteOutcome write_all(Handle h, const char* bytes, std::size_t size) {
     raise_pending_traps();
     while (size > 0) {
         DWORD n = 0;
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!WriteFile(native(h), bytes, chunk, &n, nullptr)) return write_error(GetLastError());
-        if (n == 0) return WriteError::other;
+        if (!WriteFile(native(h), bytes, chunk, &n, nullptr)) {
+            DWORD err = GetLastError();
+            return {write_error(err), static_cast<int>(err)};
+        }
+        if (n == 0) return {WriteError::other, ERROR_WRITE_FAULT};
         bytes += n;
         size -= n;
     }
-    return WriteError::none;
+    return {};
 }
 
 // Leaves the file pointer at the cut, where the next write goes.
@@ -208,7 +242,8 @@ WriteError cut_at(Handle h, std::uint64_t offset) {
     if (SetFilePointerEx(native(h), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(h))) {
         return WriteError::none;
     }
-    return write_error(GetLastError());
+    return write_error(GetLastError()) == WriteError::refused ? WriteError::refused
+                                                               : WriteError::other;
 }
 
 }  // namespace platform

@@ -60,10 +60,27 @@ void set_floating_point(FpHandler handler) {
                  settings_mask);
 }
 
-// No error dialog may stop an unattended run: a missing floppy, a crash or a
+// Whether a standard handle is one: missing (NULL or INVALID_HANDLE_VALUE),
+// or a value that names nothing in this process and could come to name a
+// file opened later.
+bool usable_standard(HANDLE h) {
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    SetLastError(NO_ERROR);
+    return GetFileType(h) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+// A standard handle that is not one is replaced by the null device. No
+// error dialog may stop an unattended run: a missing floppy, a crash or a
 // failed open is an outcome, not a question to the user.
-void prepare_process() {
+bool prepare_process() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        if (usable_standard(GetStdHandle(which))) continue;
+        HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (null == INVALID_HANDLE_VALUE || !SetStdHandle(which, null)) return false;
+    }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    return true;
 }
 
 // Windows hands over the command line as one string; the C runtime's split

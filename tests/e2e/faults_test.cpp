@@ -1,14 +1,20 @@
-// Faults from outside: a report file on a device that fills up, a
-// coordinate file the program may only write, and coordinate files that are
-// one huge line or binary garbage. The run must end as promised and keep
-// every record it wrote before the failure.
+// Faults from outside: a report file on a device that fills up or fails, a
+// coordinate file that cannot be read, coordinate files and reports that are
+// FIFOs, and coordinate files that are one huge line or binary garbage. The
+// run must end as promised and keep every record it wrote before the failure.
 #include "stadiff_e2e.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -25,6 +31,19 @@ std::vector<std::string> many_lines(int count) {
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) lines.push_back(full_line("P" + std::to_string(i), "     1.0000", "      .0000", "      .0000"));
     return lines;
+}
+
+// The console showed every line whose report record went into the buffer,
+// and then the failure ended the run.
+void expect_transcript_cut_after_a_line(const std::string& out, const std::vector<std::string>& lines) {
+    Screen screen(false);
+    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(name_field("A.XYZ"), name_field("B.XYZ"));
+    bool matched = false;
+    for (const std::string& line : lines) {
+        if (out == screen.after_failure()) matched = true;
+        screen.lines({line});
+    }
+    EXPECT_TRUE(matched) << "standard output is not a transcript cut after a line";
 }
 
 // The report goes to a 16 KiB file system of its own, mounted in a mount
@@ -52,16 +71,7 @@ TEST(Faults, AFullDeviceKeepsTheBlocksWrittenBeforeIt) {
     std::string whole = report_file(name_field("A.XYZ"), name_field("B.XYZ"), many_lines(count));
     EXPECT_EQ(saved.size(), 16384u);
     EXPECT_EQ(saved, whole.substr(0, saved.size()));
-    // The console showed every line whose report record went into the buffer.
-    Screen screen(false);
-    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(name_field("A.XYZ"), name_field("B.XYZ"));
-    std::vector<std::string> lines = many_lines(count);
-    bool matched = false;
-    for (const std::string& line : lines) {
-        if (r.out == screen.after_failure()) matched = true;
-        screen.lines({line});
-    }
-    EXPECT_TRUE(matched) << "standard output is not a transcript cut after a line";
+    expect_transcript_cut_after_a_line(r.out, many_lines(count));
 }
 
 // A coordinate file that only the write-only attempt can open: each read
@@ -82,6 +92,201 @@ TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
     EXPECT_EQ(r.err, failure_report("F6500", "READ(A.XYZ)", "read failed"));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(dir.read("R.TXT"), report_file(field_a, field_b, {})) << "the header reached the file";
+}
+
+// A platform fault under one file, preloaded into the program: its reads,
+// its writes or its close fail with the error number after so many bytes.
+struct IoFault {
+    std::string file;
+    const char* op;
+    std::size_t after;
+    int error;
+};
+
+harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f) {
+    harness::Invocation call = invocation(file_mode, dir, typed);
+    call.program = "/usr/bin/env";
+    call.args = {"LD_PRELOAD=" IO_FAULT_SHIM,
+                 "IO_FAULT_FILE=" + f.file,
+                 std::string("IO_FAULT_OP=") + f.op,
+                 "IO_FAULT_AFTER=" + std::to_string(f.after),
+                 "IO_FAULT_ERRNO=" + std::to_string(f.error),
+                 STADIFF_BINARY};
+    return harness::run(call);
+}
+
+// A report that cannot be written whole ends the run whatever the cause,
+// and the report keeps every byte that reached it. A quota and a file too
+// large for its file system count as a full device.
+TEST(Faults, AReportWriteThatFailsEndsTheRunAndKeepsWhatWasWritten) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    constexpr int count = 200;
+    const std::string whole = report_file(name_field("A.XYZ"), name_field("B.XYZ"), many_lines(count));
+    struct Case {
+        int error;
+        const char* message;
+    } cases[] = {
+        {EIO, "input/output error"},
+        {ENXIO, "no such device or address"},
+        {EFBIG, "no space left on device"},
+        {EDQUOT, "no space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        harness::TempDir dir;
+        dir.write("A.XYZ", coordinate_file(many_stations(count, "2001.0000")));
+        dir.write("B.XYZ", coordinate_file(many_stations(count, "2000.0000")));
+        // Two blocks and part of the third reach the file.
+        harness::Result r = run_with_fault(dir, "A\nB\nR.TXT\n", {"R.TXT", "write", 2100, c.error});
+        EXPECT_EQ(r.err, failure_report("F6422", "WRITE(R.TXT)", c.message));
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(dir.read("R.TXT"), whole.substr(0, 2100));
+        expect_transcript_cut_after_a_line(r.out, many_lines(count));
+    }
+}
+
+// The last block of a report goes out at its close, and a file system may
+// tell of a lost write only at the close itself: both end the run under
+// CLOSE.
+TEST(Faults, AReportThatFailsAtItsCloseEndsTheRun) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    Screen screen(false);
+    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    struct Case {
+        const char* op;
+        std::string report;
+    } cases[] = {{"write", ""}, {"close", sample_report}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        harness::TempDir dir;
+        write_sample_files(dir);
+        harness::Result r = run_with_fault(dir, "A\nB\nR.TXT\n", {"R.TXT", c.op, 0, EIO});
+        expect_outcome(r, screen.after_failure(), failure_report("F6422", "CLOSE(R.TXT)", "input/output error"), 1);
+        EXPECT_EQ(dir.read("R.TXT"), c.report);
+    }
+}
+
+// A coordinate file whose reads fail, at its start or further on: the run
+// ends with the read failure, and the report holds what was matched before.
+TEST(Faults, ACoordinateFileThatFailsToReadEndsTheRun) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    constexpr int count = 200;
+    const std::string whole = report_file(name_field("A.XYZ"), name_field("B.XYZ"), many_lines(count));
+    for (const IoFault& f : {IoFault{"A.XYZ", "read", 0, EIO}, IoFault{"A.XYZ", "read", 3000, EIO},
+                             IoFault{"B.XYZ", "read", 3000, EIO}}) {
+        SCOPED_TRACE(f.file + " after " + std::to_string(f.after));
+        harness::TempDir dir;
+        dir.write("A.XYZ", coordinate_file(many_stations(count, "2001.0000")));
+        dir.write("B.XYZ", coordinate_file(many_stations(count, "2000.0000")));
+        harness::Result r = run_with_fault(dir, "A\nB\nR.TXT\n", f);
+        EXPECT_EQ(r.err, failure_report("F6500", "READ(" + f.file + ")", "read failed"));
+        EXPECT_EQ(r.exit_code, 1);
+        std::string report = dir.read("R.TXT");
+        EXPECT_EQ(report, whole.substr(0, report.size()));
+        EXPECT_TRUE(report.ends_with("\r\n"));
+        std::size_t header = report_file(name_field("A.XYZ"), name_field("B.XYZ"), {}).size();
+        if (f.file == "A.XYZ") {
+            EXPECT_EQ(report.size(), header) << "nothing matched before the first pass ended";
+        } else {
+            EXPECT_GT(report.size(), header) << "the lines matched before the failure";
+        }
+    }
+}
+
+// The other end of a FIFO in a test's folder, served by a thread: a writer
+// of the bytes given, or a reader of everything the program writes. Each
+// end waits for the program in its open; one the program never met is
+// released at the end.
+class FifoPeer {
+public:
+    FifoPeer(const std::string& path, bool writer, std::string feed = "")
+        : path_(path), writer_(writer), feed_(std::move(feed)) {
+        made_ = ::mkfifo(path.c_str(), 0644) == 0;
+        if (made_) thread_ = std::thread([this] { serve(); });
+    }
+    ~FifoPeer() { finish(); }
+
+    bool made() const { return made_; }
+
+    // What a reader received; the peer has ended.
+    const std::string& received() {
+        finish();
+        return received_;
+    }
+
+private:
+    void serve() {
+        int fd = ::open(path_.c_str(), writer_ ? O_WRONLY : O_RDONLY);
+        if (fd >= 0) {
+            if (writer_) {
+                for (std::size_t at = 0; at < feed_.size();) {
+                    ssize_t n = ::write(fd, feed_.data() + at, feed_.size() - at);
+                    if (n <= 0) break;
+                    at += static_cast<std::size_t>(n);
+                }
+            } else {
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) received_.append(buffer, n);
+            }
+            ::close(fd);
+        }
+        ended_ = true;
+    }
+
+    void finish() {
+        if (!thread_.joinable()) return;
+        while (!ended_) {
+            int other = ::open(path_.c_str(), (writer_ ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+            if (other >= 0) ::close(other);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        thread_.join();
+    }
+
+    std::string path_;
+    bool writer_;
+    std::string feed_, received_;
+    bool made_ = false;
+    std::atomic<bool> ended_ = false;
+    std::thread thread_;
+};
+
+// A coordinate file that is a FIFO is read, not written: its end of data
+// ends the pass as the end of a plain file does, and the run does not wait
+// for a writer of its own.
+TEST(Faults, CoordinateFilesThatAreFifosAreReadToTheirEnd) {
+    SKIP_UNDER_EMULATOR("Linux FIFOs");
+    Screen screen(false);
+    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    for (const std::vector<const char*>& fifos : std::vector<std::vector<const char*>>{{"A.XYZ"}, {"B.XYZ"}, {"A.XYZ", "B.XYZ"}}) {
+        SCOPED_TRACE(fifos.size() == 2 ? "both" : fifos[0]);
+        harness::TempDir dir;
+        write_sample_files(dir);
+        std::vector<std::unique_ptr<FifoPeer>> writers;
+        for (const char* name : fifos) {
+            std::string bytes = dir.read(name);
+            ASSERT_TRUE(std::filesystem::remove(dir.path(name)));
+            writers.push_back(std::make_unique<FifoPeer>(dir.path(name), true, bytes));
+            ASSERT_TRUE(writers.back()->made());
+        }
+        harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR.TXT\n");
+        expect_outcome(r, screen.after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R.TXT"), sample_report);
+    }
+}
+
+// A report that is a FIFO is written for the program that reads it.
+TEST(Faults, AReportThatIsAFifoReachesItsReader) {
+    SKIP_UNDER_EMULATOR("Linux FIFOs");
+    harness::TempDir dir;
+    write_sample_files(dir);
+    FifoPeer reader(dir.path("R.TXT"), false);
+    ASSERT_TRUE(reader.made());
+    harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR.TXT\n");
+    Screen screen(false);
+    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    expect_outcome(r, screen.after_stop(), "", 0);
+    EXPECT_EQ(reader.received(), sample_report);
 }
 
 TEST(Faults, AMissingFolderOnThePathAsksAgain) {

@@ -198,14 +198,6 @@ std::string connect(const Invocation& call, const std::string& cwd, Plumbing& p)
     return failure;
 }
 
-// The program under test: STADIFF_BINARY, or the command that the
-// environment variable STADIFF_COMMAND names (for example a script that runs
-// another build of it under an emulator).
-std::string program_under_test() {
-    const char* command = std::getenv("STADIFF_COMMAND");
-    return command != nullptr && *command != '\0' ? command : STADIFF_BINARY;
-}
-
 Launch prepare(const Invocation& call, const std::string& cwd) {
     Launch l{call.program.empty() ? program_under_test() : call.program, cwd, {}, {}, {}, call.as_user,
              call.as_group, ::sysconf(_SC_OPEN_MAX)};
@@ -271,6 +263,11 @@ Result failed(const std::string& why) {
 }
 
 }  // namespace
+
+std::string program_under_test() {
+    const char* command = std::getenv("STADIFF_COMMAND");
+    return command != nullptr && *command != '\0' ? command : STADIFF_BINARY;
+}
 
 Result run(const Invocation& call) {
     // A program that stops reading its input must not kill the tests.

@@ -91,6 +91,11 @@ struct Result {
 
 Result run(const Invocation& invocation);
 
+// The program under test: STADIFF_BINARY, or the command that the
+// environment variable STADIFF_COMMAND names (for example a script that runs
+// another build of it under an emulator).
+std::string program_under_test();
+
 // A running program as Invocation::interact sees it.
 class Session {
 public:

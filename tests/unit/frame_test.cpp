@@ -60,6 +60,20 @@ TEST_F(Frame, BranchesTakeTheFailureBackAsAStatus) {
     EXPECT_EQ(records::report_failure(Cause::unit_in_use), 6413);
 }
 
+void nothing() {}
+
+// A routine more than a list holds is a fault of the program, never a
+// routine silently left out: the start-up fails.
+TEST_F(Frame, ARoutineBeyondTheListsCapacityEndsTheStartUp) {
+    for (void (*add)(records::Routine) : {records::add_startup_initialiser, records::add_exit_handler}) {
+        EXPECT_EXIT(
+            {
+                for (int i = 0; i < 100; ++i) add(nothing);
+            },
+            ::testing::ExitedWithCode(255), "^stadiff: too many start-up or exit routines\r\n$");
+    }
+}
+
 volatile double zero = 0.0;
 volatile double huge = 1e308;
 volatile double result;

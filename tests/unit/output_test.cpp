@@ -67,6 +67,28 @@ TEST_F(ReportOutput, AnExistingReportIsCutAtItsFirstWriteOnly) {
     EXPECT_EQ(read("OLD.TXT"), " INPUT OUTPUT FILE NAME\r\n INPUT OUTPUT FILE NAME\r\n");
 }
 
+// A unit read from and then written: the first write cuts the file where the
+// reads stopped and goes on from there, whatever the reads fetched beyond.
+TEST_F(ReportOutput, AWriteAfterAReadGoesWhereTheReadStopped) {
+    constexpr Layout two = records::program_layout("(A2)");
+    for (int records_read : {0, 1, 2}) {
+        SCOPED_TRACE(records_read);
+        write("RW.TXT", "L1\r\nL2\r\nL3\r\n");
+        ASSERT_EQ(records::open_unit(3, "RW.TXT", "OLD", true), 0);
+        for (int i = 0; i < records_read; ++i) {
+            char item[2];
+            ASSERT_EQ(records::begin_read(3, two, true, true), 0);
+            ASSERT_EQ(records::read_text(item, sizeof item), 0);
+            ASSERT_EQ(records::end_read(), 0);
+        }
+        records::write_items(3, prompt, {});
+        records::write_items(3, prompt, {});
+        records::close_unit(3);
+        EXPECT_EQ(read("RW.TXT"), std::string("L1\r\nL2\r\n").substr(0, 4 * records_read) +
+                                      " INPUT OUTPUT FILE NAME\r\n INPUT OUTPUT FILE NAME\r\n");
+    }
+}
+
 TEST_F(ReportOutput, AReportNeverWrittenKeepsItsOldContents) {
     write("OLD.TXT", "old\r\n");
     ASSERT_EQ(records::open_unit(3, "OLD.TXT", "UNKNOWN", true), 0);
