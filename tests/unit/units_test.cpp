@@ -3,10 +3,17 @@
 #include "records/connection.h"
 
 #include "records/input.h"
+#include "records/output.h"
 #include "scratch.h"
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -44,7 +51,7 @@ TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
         const char* connection;
     } cases[] = {
         {"CON", true, "CON"},       {"con.XYZ", true, "con"},  {"NUL.XYZ", true, "NUL"},
-        {"user", true, "CON"},      {"ERR", true, "ERR"},      {"AUX.XYZ", false, ""},
+        {"user", true, "CON"},      {"ERR", true, "ERR"},
         {"ERR.XYZ", false, ""},     {"LPT1.XYZ", false, ""},   {"LINE.XYZ", false, ""},
         {"USER.XYZ", false, ""},    {"./CON", false, ""},      {"sub/NUL.XYZ", false, ""},
         {"CONX", false, ""},        {"NUL.", true, "NUL"},
@@ -53,15 +60,7 @@ TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         records::close_unit(1);
-        Status s = records::open_unit(1, c.name, "UNKNOWN", true);
-        if (std::string(c.name) == "AUX.XYZ") {
-            // A serial line: a device, whatever the machine has behind it.
-            if (s == 0) {
-                EXPECT_EQ(records::find_unit(1)->kind, Kind::device);
-            }
-            continue;
-        }
-        ASSERT_EQ(s, 0);
+        ASSERT_EQ(records::open_unit(1, c.name, "UNKNOWN", true), 0);
         records::Connection* u = records::find_unit(1);
         EXPECT_EQ(u->kind != Kind::file, c.device);
         if (c.device) {
@@ -69,6 +68,49 @@ TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
         } else {
             EXPECT_TRUE(std::filesystem::exists(c.name)) << "created as a file";
         }
+    }
+}
+
+// Runs body in a child process and gives its exit status, or -1 when it did
+// not exit. The child makes no test assertions: its status tells.
+int in_child(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr int no_namespace = 77;
+
+// The serial line's names, in a mount namespace whose /dev holds a plain
+// file in place of the serial line: each opens that file as a device and
+// writes its record there, and no file of the name is made.
+TEST_F(Units, SerialLineNamesReachTheFirstSerialLine) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+    struct Case {
+        const char* name;
+        std::string_view connection;
+    } cases[] = {{"AUX.XYZ", "AUX"}, {"aux", "aux"}, {"LINE", "LINE"}, {"COM1.LST", "COM1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = in_child([&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0) {
+                return no_namespace;
+            }
+            write("/dev/ttyS0", "");
+            if (records::open_unit(1, c.name, "UNKNOWN", true) != 0) return 1;
+            const records::Connection* u = records::find_unit(1);
+            if (u->kind != Kind::device || u->name != c.connection) return 2;
+            constexpr records::Layout line = records::program_layout("(' TO THE LINE')");
+            records::write_items(1, line, {});
+            records::close_unit(1);
+            return read("/dev/ttyS0") == "TO THE LINE\r\n" ? 0 : 3;
+        });
+        if (status == no_namespace) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(status, 0) << "1: not opened, 2: not a device of that name, 3: wrong bytes";
+        EXPECT_FALSE(std::filesystem::exists(c.name));
     }
 }
 
@@ -114,12 +156,18 @@ TEST_F(Units, TheTableHoldsSixtyOneUnits) {
     EXPECT_EQ(records::open_unit(62, "NUL", "UNKNOWN", true), 0);
 }
 
+// Root may write any file, so the open runs as another user there.
 TEST_F(Units, AReadOnlyFileConnectsForReading) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    constexpr uid_t nobody = 65534;
     write("RO.XYZ", "   2\n");
-    chmod("RO.XYZ", 0444);
-    ASSERT_EQ(records::open_unit(1, "RO.XYZ", "OLD", true), 0);
-    EXPECT_EQ(records::find_unit(1)->access, platform::Access::read_only);
+    ASSERT_EQ(chmod("RO.XYZ", 0444), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    int status = in_child([] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) return 1;
+        if (records::open_unit(1, "RO.XYZ", "OLD", true) != 0) return 2;
+        return records::find_unit(1)->access == platform::Access::read_only ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "1: no other user, 2: not opened, 3: not read-only";
 }
 
 TEST_F(Units, ClosingTwiceIsHarmless) {
