@@ -55,17 +55,25 @@ std::string temp(const char* what) {
     return "/tmp/stadiff-fuzz-" + std::string(what) + "-" + std::to_string(getpid());
 }
 
+void must(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz target: %s\n", what);
+        std::abort();
+    }
+}
+
 void write_file(const std::string& name, std::string_view bytes) {
     FILE* f = std::fopen(name.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    must(f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0,
+         "cannot write an input file");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The console copy of the lines is not looked at.
     int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, 1);  // the console copy of the lines is not looked at
+    must(null >= 0 && dup2(null, 1) == 1, "cannot send standard output to the null device");
     feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     return 0;
 }
@@ -96,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::close_unit(comparison::report_unit);
 
     FILE* f = std::fopen(report.c_str(), "rb");
+    must(f != nullptr, "cannot read the report");
     std::string text;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     std::fclose(f);
+    for (const std::string& name : {a, b, report}) std::remove(name.c_str());
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find("\r\n", at);
         check(end != std::string::npos, "no CR LF", std::string_view(text).substr(at));

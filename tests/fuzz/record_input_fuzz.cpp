@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t script = size < 16 ? size : 16;
     std::string bytes(reinterpret_cast<const char*>(data) + script, size - script);
     FILE* f = std::fopen(file_name().c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    check(f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0,
+          "cannot write the input file");
     std::uint64_t stream_end = bytes.size() + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
     auto record_start = [&](std::uint64_t p) { return p == 0 || p > bytes.size() || bytes[p - 1] == '\n'; };
 
@@ -95,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(records::find_unit(1)->end_mark, "the reader stopped before the end");
     records::close_unit(1);
+    std::remove(name.c_str());
     return 0;
 }
