@@ -82,7 +82,7 @@ Opened open_device(std::string_view device, Access access);
 
 enum class WriteError { none, disk_full, refused, other };
 
-// How a write, a cut or a close ended: the kind of failure and, for a
+// How a write or a close ended: the kind of failure and, for a
 // failure, the platform's own code for it, which reason_text puts in words.
 struct WriteOutcome {
     WriteError error = WriteError::none;
