@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# Whole runs of stadiff on generated coordinate files, measured for wall time
-# and peak memory, next to the floor of copying the same bytes with cat.
+# Whole runs of stadiff on generated coordinate files, measured for wall
+# time, CPU time and peak memory beside the system-call floor: the floor
+# program makes the same reads and writes on the same data and computes
+# nothing.
 #
-#   whole_run.sh STADIFF GENERATE_STATIONS [PARENT_DIR]
+#   whole_run.sh STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]
 #
 # The files are made in a fresh directory under PARENT_DIR (default /tmp),
 # removed at the end. STADIFF_BENCH_SIZES (stations per file, default
-# "19000 190000 1000000") and STADIFF_BENCH_REPEATS (default 3; the best
-# wall time and the highest peak are kept) change the runs.
+# "19000 190000 1000000"), STADIFF_BENCH_REPEATS (default 3; stadiff and the
+# floor take turns, and the best wall time, the best CPU time and the
+# highest peak of each are kept) and STADIFF_BENCH_CPU (a processor number:
+# every run is pinned to it with taskset) change the runs.
 set -euo pipefail
 
-if [[ $# -lt 2 || $# -gt 3 ]]; then
-    echo "usage: $0 STADIFF GENERATE_STATIONS [PARENT_DIR]" >&2
+if [[ $# -lt 3 || $# -gt 4 ]]; then
+    echo "usage: $0 STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]" >&2
     exit 2
 fi
 stadiff=$(realpath "$1")
-generator=$(realpath "$2")
-parent=${3:-/tmp}
+floor=$(realpath "$2")
+generator=$(realpath "$3")
+parent=${4:-/tmp}
 read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-19000 190000 1000000}"
 repeats=${STADIFF_BENCH_REPEATS:-3}
+pin=()
+if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
 
 work=$(mktemp -d "$parent/stadiff_whole_run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,8 +39,6 @@ elif [[ -r /proc/self/status ]]; then
 else
     peak_method="none"
 fi
-
-now_ns() { date +%s%N; }
 
 # The peak resident size in kB of a running process, by polling its VmHWM
 # until it has exited (a finished process shows no VmHWM line).
@@ -52,78 +57,94 @@ poll_peak() {
     echo "$peak"
 }
 
-# measure INPUT OUTPUT COMMAND...: runs the command once with standard input
-# from INPUT and standard output to OUTPUT; sets wall_ns and peak_kb.
-measure() {
-    local input=$1 output=$2 start end status=0
+# run_one INPUT OUTPUT COMMAND...: the command with standard input from
+# INPUT and standard output to OUTPUT; peak_kb is its peak resident size.
+run_one() {
+    local input=$1 output=$2 status=0
     shift 2
-    start=$(now_ns)
     case $peak_method in
     /usr/bin/time*)
-        /usr/bin/time -v -o time.txt "$@" <"$input" >"$output" || status=$?
+        "${pin[@]}" /usr/bin/time -v -o time.txt "$@" <"$input" >"$output" || status=$?
         peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' time.txt)
         ;;
     VmHWM*)
-        "$@" <"$input" >"$output" &
+        "${pin[@]}" "$@" <"$input" >"$output" &
         local pid=$!
         peak_kb=$(poll_peak "$pid")
         wait "$pid" || status=$?
         ;;
     *)
-        "$@" <"$input" >"$output" || status=$?
-        peak_kb=""
+        "${pin[@]}" "$@" <"$input" >"$output" || status=$?
+        peak_kb=-1
         ;;
     esac
-    end=$(now_ns)
-    wall_ns=$((end - start))
     if ((status != 0)); then
         echo "$1 ended with status $status" >&2
         exit 1
     fi
 }
 
-# best_of INPUT OUTPUT COMMAND...: the best wall time and the highest peak of
-# the repeated runs, in best_ns and best_kb.
-best_of() {
-    local i
-    best_ns="" best_kb=-1
-    for ((i = 0; i < repeats; ++i)); do
-        measure "$@"
-        if [[ -z $best_ns || $wall_ns -lt $best_ns ]]; then best_ns=$wall_ns; fi
-        if [[ -n $peak_kb && $peak_kb -gt $best_kb ]]; then best_kb=$peak_kb; fi
-    done
+# measure NAME INPUT OUTPUT COMMAND...: runs the command once and keeps, in
+# best_NAME, the lowest wall time, the lowest CPU time (with its user and
+# system parts) and the highest peak so far, as "wall user system peak"
+# (seconds, kB).
+measure() {
+    local name=$1 wall user system TIMEFORMAT='%3R %3U %3S'
+    shift
+    # bash's time reports the children's CPU time to the millisecond.
+    { time run_one "$@"; } 2>times.txt
+    read -r wall user system <<<"$(tail -n 1 times.txt)"
+    local -n best=best_$name
+    if [[ -z ${best:-} ]]; then
+        best="$wall $user $system $peak_kb"
+        return
+    fi
+    best=$(awk -v w="$wall" -v u="$user" -v s="$system" -v p="$peak_kb" '{
+        if (w < $1) $1 = w
+        if (u + s < $2 + $3) { $2 = u; $3 = s }
+        if (p > $4) $4 = p
+        print
+    }' <<<"$best")
 }
 
 results=()
 for n in "${sizes[@]}"; do
     "$generator" "$n" FIRST.XYZ SECOND.XYZ
-    best_of answers.txt console.txt "$stadiff"
-    run_ns=$best_ns run_kb=$best_kb
-    if ! tail -c 40 console.txt | grep -q "Stop - Program terminated."; then
-        echo "the run on $n stations did not stop normally" >&2
-        exit 1
-    fi
+    best_stadiff="" best_floor=""
+    for ((i = 0; i < repeats; ++i)); do
+        measure stadiff answers.txt console.txt "$stadiff"
+        if ! tail -c 40 console.txt | grep -q "Stop - Program terminated."; then
+            echo "the run on $n stations did not stop normally" >&2
+            exit 1
+        fi
+        measure floor /dev/null floor.txt "$floor" FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT
+        cmp -s REPORT.TXT REPLAYED.TXT || { echo "the floor did not replay the report" >&2; exit 1; }
+    done
     lines=$(($(wc -l <REPORT.TXT) - 5))
     input_bytes=$(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ)))
-    best_of /dev/null floor.txt cat FIRST.XYZ SECOND.XYZ REPORT.TXT
-    results+=("$n $run_ns $run_kb $best_ns $best_kb $lines $input_bytes")
-    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT console.txt floor.txt
+    results+=("$n $lines $input_bytes $best_stadiff $best_floor")
+    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT console.txt floor.txt
 done
 
 echo "stadiff whole runs: standard input from a file, standard output to a file"
-echo "peak memory by $peak_method; best of $repeats runs; floor: cat of both inputs and the report to a file"
+echo "peak memory by $peak_method; best of $repeats runs${pin:+, pinned to processor $STADIFF_BENCH_CPU}"
+echo "floor: the same reads of both inputs and writes of the report and console lines, no computing"
 echo
 printf '%s\n' "${results[@]}" | awk '
 function mb(kb) { return kb < 0 ? "n/a" : sprintf("%.1f", kb / 1024) }
 function per_station(kb, n) { return kb < 0 ? "n/a" : sprintf("%.1f", kb * 1024 / n) }
+function ratio(a, b) { return b > 0 ? a / b : 0 }
 {
-    n = $1; wall = $2 / 1e9; kb = $3; cat_wall = $4 / 1e9; cat_kb = $5
+    n = $1; wall = $4; user = $5; sys = $6; kb = $7
+    fwall = $8; fuser = $9; fsys = $10
     if (NR == 1) {
-        printf "%9s %9s %8s %9s %12s %9s %9s %9s %9s %8s\n", "stations", "lines", "input MB", "wall s",
-            "stations/s", "peak MB", "B/station", "cat s", "cat MB", "x cat"
+        printf "%9s %8s %8s | %7s %7s %7s %8s %9s | %7s %7s %7s | %6s %6s\n", "stations", "lines",
+            "input MB", "wall s", "user s", "sys s", "peak MB", "B/station", "floor s", "user s",
+            "sys s", "x wall", "x CPU"
     }
-    printf "%9d %9d %8.1f %9.3f %12.0f %9s %9s %9.3f %9s %8.1f\n", n, $6, $7 / 1e6, wall,
-        n / wall, mb(kb), per_station(kb, n), cat_wall, mb(cat_kb), wall / cat_wall
+    printf "%9d %8d %8.1f | %7.3f %7.3f %7.3f %8s %9s | %7.3f %7.3f %7.3f | %6.2f %6.2f\n", n, $2,
+        $3 / 1e6, wall, user, sys, mb(kb), per_station(kb, n),
+        fwall, fuser, fsys, wall / fwall, ratio(user + sys, fuser + fsys)
     if (NR == 1) { n0 = n; wall0 = wall; kb0 = kb }
     last_n = n; last_wall = wall; last_kb = kb
 }
