@@ -27,20 +27,38 @@ std::size_t slot_of(std::uint64_t k, std::size_t mask) {
 }  // namespace
 
 const Station* StationTable::find(const char* name) const {
-    if (slots_.empty()) return nullptr;
     std::uint64_t k = key(name);
+    std::size_t g = next_guess_;
+    if (g < count_ && first_of_name(g)) {
+        const Station& entry = (*this)[g];
+        if (key(entry.name) == k) {
+            next_guess_ = g + 1;
+            return &entry;
+        }
+    }
+    if (slots_.empty()) return nullptr;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slot_of(k, mask);; i = (i + 1) & mask) {
         std::uint32_t s = slots_[i];
         if (s == 0) return nullptr;
         const Station& entry = (*this)[s - 1];
-        if (key(entry.name) == k) return &entry;
+        if (key(entry.name) == k) {
+            next_guess_ = s;
+            return &entry;
+        }
     }
 }
 
 bool StationTable::add(const Station& station) {
     bool indexed = find(station.name) != nullptr;
     if (!indexed && 2 * (names_ + 1) > slots_.size() && !grow_index()) return false;
+    if (firsts_.size() * 64 == count_) {
+        try {
+            firsts_.push_back(0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     if (count_ == (more_.size() + 1) * reserved) {
         std::unique_ptr<Station[]> chunk(new (std::nothrow) Station[reserved]);
         if (chunk == nullptr) return false;
@@ -53,6 +71,7 @@ bool StationTable::add(const Station& station) {
     entry(count_) = station;
     ++count_;
     if (indexed) return true;  // the search keeps finding the earlier entry
+    firsts_[(count_ - 1) / 64] |= std::uint64_t{1} << ((count_ - 1) % 64);
     std::uint64_t k = key(station.name);
     std::size_t mask = slots_.size() - 1;
     std::size_t i = slot_of(k, mask);

@@ -36,10 +36,13 @@ public:
     }
 
     // The first entry whose name equals the name exactly, or nullptr.
+    // Two surveys of one site list their stations in much the same order,
+    // so the entry after the last one found is tried before the index.
     const Station* find(const char* name) const;
 
 private:
     bool grow_index();
+    bool first_of_name(std::size_t i) const { return (firsts_[i / 64] >> (i % 64)) & 1; }
     Station& entry(std::size_t i) { return const_cast<Station&>(std::as_const(*this)[i]); }
 
     Station first_[reserved];
@@ -48,6 +51,9 @@ private:
     // Open addressing: entry number + 1, or 0 for a free slot.
     std::vector<std::uint32_t> slots_;
     std::size_t names_ = 0;
+    // Bit i: entry i is the first of its name, the one the index gives.
+    std::vector<std::uint64_t> firsts_;
+    mutable std::size_t next_guess_ = 0;
 };
 
 }  // namespace comparison

@@ -37,6 +37,28 @@ TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
     EXPECT_EQ(table.find(station("STA2", 0, 0, 0).name), nullptr);
 }
 
+// Searches in and out of file order: after a station is found the entry
+// after it is tried first, and that must never yield a later duplicate.
+TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
+    comparison::StationTable table;
+    const char* names[] = {"A", "B", "A", "C", "B", "D"};
+    for (int i = 0; i < 6; ++i) table.add(station(names[i], i + 1, 0, 0));
+    const struct {
+        const char* name;
+        double first;  // 0: not found
+    } searches[] = {{"A", 1}, {"B", 2}, {"A", 1}, {"C", 4}, {"B", 2}, {"A", 1}, {"A", 1},
+                    {"D", 6}, {"E", 0}, {"D", 6}, {"C", 4}, {"D", 6}, {"B", 2}, {"B", 2}};
+    for (const auto& s : searches) {
+        const Station* found = table.find(station(s.name, 0, 0, 0).name);
+        if (s.first == 0) {
+            EXPECT_EQ(found, nullptr) << s.name;
+        } else {
+            ASSERT_NE(found, nullptr) << s.name;
+            EXPECT_EQ(found->first, s.first) << s.name;
+        }
+    }
+}
+
 TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
     comparison::StationTable table;
     constexpr int n = 100000;
