@@ -4,6 +4,7 @@
 // the size of the first file.
 #include "comparison/station_table.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,11 +18,12 @@ std::uint64_t key(const char* name) {
 }
 
 // Multiplicative hashing: a bit of the product depends only on the key's
-// bits at or below it, and the key's low bytes are the name's first
-// characters. The slot therefore takes the bits from 32 up, on which at
-// least the first five characters all act.
+// bits at or below it, and the key's high bytes are the name's last
+// characters. The slot therefore takes the top bits, which every character
+// reaches: names that differ in their last character only (P0000001,
+// P0000002 ...) spread as widely as any others.
 std::size_t slot_of(std::uint64_t k, std::size_t mask) {
-    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(mask)));
 }
 
 }  // namespace
