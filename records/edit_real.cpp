@@ -125,9 +125,74 @@ void write_field(const DecimalForm& form, bool negative, int w, int d, char* out
     for (int j = 1; j <= d; ++j) *p++ = digit_at(form, form.exponent + j);
 }
 
+// The field's text from R, the value rounded to d places times 10^d, when
+// it fits in w; else w asterisks.
+void write_fixed(std::uint64_t r, bool negative, int w, int d, char* out) {
+    char digits[20];
+    int count = 0;
+    for (std::uint64_t v = r; v > 0 || count < d; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    const int integer_digits = count - d;
+    const bool lone_zero = integer_digits == 0 && d == 0;
+    const int length = int{negative} + integer_digits + int{lone_zero} + 1 + d;
+    if (length > w) {
+        std::memset(out, '*', static_cast<std::size_t>(w));
+        return;
+    }
+    std::memset(out, ' ', static_cast<std::size_t>(w - length));
+    char* p = out + (w - length);
+    if (negative) *p++ = '-';
+    if (lone_zero) *p++ = '0';
+    for (int i = count - 1; i >= d; --i) *p++ = digits[i];
+    *p++ = '.';
+    for (int i = d - 1; i >= 0; --i) *p++ = digits[i];
+}
+
+// The common case without any decimal expansion: d <= 4 and |x| below
+// 10^(15 - d). With |x| = m × 2^-s exactly, t = |x| × 10^d = m × 5^d / 2^(s-d),
+// whose numerator fits 64 bits, and the field shows t rounded half up.
+// Rounding the 17-digit form instead, whose places are finer than the
+// field's, gives the same except where t lies just below a half, within half
+// a unit of the 17-digit form: such values take the exact path. The window
+// tested is wider than that half unit, 10^(n-16) of a half for t < 10^n
+// bounded by 2^-3(16-n). False when the value takes the exact path.
+bool edit_fixed(double x, int w, int d, char* out) {
+    static constexpr double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11};
+    static constexpr std::uint64_t fives[] = {1, 5, 25, 125, 625};
+    if (d > 4) return false;
+    // Magnitudes compare as their bits, infinity and not-a-number above all
+    // finite values, and without a comparison that could trap.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
+    if (bits >= std::bit_cast<std::uint64_t>(limits[d])) return false;
+    const int biased = static_cast<int>(bits >> 52);
+    std::uint64_t m = bits & fraction_bits;
+    int s = 1074;
+    if (biased > 0) {
+        m |= fraction_bits + 1;
+        s = 1075 - biased;
+    }
+    const int shift = s - d;  // >= 1: |x| < 10^(15-d) < 2^(53-d)
+    std::uint64_t r = 0;
+    if (shift < 64) {
+        const std::uint64_t numerator = m * fives[d];
+        const std::uint64_t integer = numerator >> shift;
+        const std::uint64_t fraction = numerator & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        int n = 1;
+        for (std::uint64_t p = 10; p <= integer + 1 && n < 16; p *= 10) ++n;
+        if (n > 15) return false;
+        if (fraction < half && half - fraction <= half >> (3 * (16 - n))) return false;
+        r = integer + (fraction >= half ? 1 : 0);
+    } else if (shift == 64) {
+        return false;  // t just below a half is possible
+    }  // else t < 1/4: the field shows zero
+    write_fixed(r, std::signbit(x) && r != 0, w, d, out);
+    return true;
+}
+
 }  // namespace
 
 void edit_real(double x, int w, int d, char* out) {
+    if (edit_fixed(x, w, d, out)) return;
     const auto bits = std::bit_cast<std::uint64_t>(x);
     if ((bits & exponent_bits) == exponent_bits) {
         write_special(bits, w, out);

@@ -210,6 +210,20 @@ std::vector<Sample> random_samples() {
         const double x = g.signed_value(std::strtod(text.c_str(), nullptr));
         add_with_neighbours(samples, x, 2, {20, d});
     }
+    // Near a tie at the fourth decimal of F11.4 (and three decimals fewer),
+    // at every magnitude the field shows; and tiny values near 0.00005, and
+    // powers of two about 2^-16, where F11.4 rounds to .0000 or .0001.
+    for (int i = 0; i < 12000; ++i) {
+        const int d = g.integer(0, 4);
+        const std::string text = g.digits(g.integer(1, 11), false) + "." + g.digits(d, false) + "5";
+        add_with_neighbours(samples, g.signed_value(std::strtod(text.c_str(), nullptr)), 3, {11 + d, d});
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = "0.0000" + g.digits(g.integer(1, 17), true);
+        add_with_neighbours(samples, g.signed_value(std::strtod(text.c_str(), nullptr)), 2, {11, 4});
+        const double power = std::ldexp(1.0 + g.integer(0, 1 << 20) * 0x1p-20, -g.integer(12, 70));
+        add_with_neighbours(samples, g.signed_value(power), 2, {8, g.integer(0, 4)});
+    }
     // Near a boundary at the 17th digit, shown to 16 digits: 0.P45, 0.P5 and
     // 0.P4999 times a power of ten, P of 16 digits, and their neighbours.
     const char* tails[] = {"45", "5", "4999", "55", "95"};
