@@ -141,16 +141,9 @@ Conversion magnitude_of(const Significand& significand, double* magnitude) {
     return Conversion::done;
 }
 
-// The common plain text, a sign, digits and a point, with few digits: the
-// digits form an integer below 2^53 and the scale a power of ten up to
-// 10^22, both exact doubles, so their one correctly rounded quotient is the
-// nearest double (a halfway value goes to the even one, as below). False
-// for any other text, which takes the exact path.
+// The common plain text: a sign, digits and a point, few digits. Any other
+// text takes the exact path.
 bool convert_plain(std::string_view text, int d, double* value) {
-    constexpr std::size_t max_plain_digits = 15;  // 10^15 < 2^53
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::size_t i = 0, n = text.size();
     const bool negative = n > 0 && text[0] == '-';
     if (n > 0 && is_sign(text[0])) ++i;
@@ -159,23 +152,34 @@ bool convert_plain(std::string_view text, int d, double* value) {
     for (; i < n; ++i) {
         const char c = text[i];
         if (is_digit(c)) {
+            if (++count > max_scaled_digits) return false;
             digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++count;
         } else if (c == '.' && point == n && count > 0) {
             point = i;
         } else {
             return false;
         }
     }
-    if (count == 0 || count > max_plain_digits) return false;
+    if (count == 0) return false;
     const std::size_t scale = point == n ? static_cast<std::size_t>(d) : n - 1 - point;
-    if (scale >= std::size(powers)) return false;
+    return scaled_decimal(digits, scale, negative, value);
+}
+
+}  // namespace
+
+// The digits form an integer below 2^53 and the scale a power of ten up to
+// 10^22, both exact doubles, so their one correctly rounded quotient is the
+// nearest double (a halfway value goes to the even one, as on the exact
+// path).
+bool scaled_decimal(std::uint64_t digits, std::size_t scale, bool negative, double* value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits >= 1'000'000'000'000'000 || scale >= std::size(powers)) return false;
     const double magnitude = static_cast<double>(digits) / powers[scale];
     *value = negative ? -magnitude : magnitude;
     return true;
 }
-
-}  // namespace
 
 Conversion convert_real(std::string_view text, int d, double* value) {
     if (convert_plain(text, d, value)) return Conversion::done;

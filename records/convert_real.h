@@ -3,6 +3,7 @@
 // from the field's bytes first, turns a failed conversion into its cause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,5 +16,11 @@ enum class Conversion : std::uint8_t { done, not_a_number, too_large };
 // too_large (for a double) with *value unchanged. Raises no floating-point
 // exception that traps.
 Conversion convert_real(std::string_view text, int d, double* value);
+
+// The nearest double to ±digits × 10^-scale, when one division gives it:
+// digits of at most max_scaled_digits decimal digits, scale at most 22.
+// False, with *value unchanged, otherwise.
+inline constexpr std::size_t max_scaled_digits = 15;
+bool scaled_decimal(std::uint64_t digits, std::size_t scale, bool negative, double* value);
 
 }  // namespace records

@@ -37,6 +37,14 @@ bool ends_field(int b) { return b == cr || b == lf; }
 // The rest of the record, up to and including its LF.
 Status skip_record(Connection& c) {
     for (;;) {
+        std::size_t n;
+        if (const char* p = buffered_bytes(c, &n)) {
+            if (const void* end = std::memchr(p, lf, n)) {
+                take_bytes(c, static_cast<std::size_t>(static_cast<const char*>(end) - p) + 1);
+                return done;
+            }
+            take_bytes(c, n);
+        }
         Cause why;
         int b = peek_byte(c, &why);
         if (b < 0) return failure_code(why);
@@ -71,6 +79,14 @@ Status Read::fail(Cause cause) {
 }
 
 Status Read::advance(int count) {
+    std::size_t n;
+    const char* p = buffered_bytes(*c, &n);
+    if (n >= static_cast<std::size_t>(count)) {
+        int i = 0;
+        while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
+        take_bytes(*c, static_cast<std::size_t>(i));
+        return done;
+    }
     for (int i = 0; i < count; ++i) {
         Cause why;
         int b = peek(&why);
@@ -101,34 +117,92 @@ Status Read::next_field(FieldKind kind, Field* field) {
     return done;
 }
 
+// What a numeric field does with one byte: it stops in front of CR and LF,
+// drops blanks and tabs, takes a comma as its last byte, ends the input at
+// Ctrl-Z, and puts any other byte into the text.
+enum class Step { next, stop_before, stop_after, end_of_input };
+
+Step numeric_byte(int b, bool real, char* text, int& len) {
+    if (ends_field(b)) return Step::stop_before;
+    if (b == ' ' || b == '\t') return Step::next;
+    if (b == ',') return Step::stop_after;
+    if (b == ctrl_z) return Step::end_of_input;
+    if (real && len == 0 && (b == '+' || b == '-')) {
+        text[len++] = static_cast<char>(b);
+        text[len++] = '0';
+    } else if (real && len == 0 && b == '.') {
+        text[len++] = '0';
+        text[len++] = '.';
+    } else {
+        text[len++] = static_cast<char>(b);
+    }
+    return Step::next;
+}
+
 // The text of a numeric field: up to w bytes, blanks and tabs dropped, a
 // comma or the record's end ending it early, Ctrl-Z ending the input.
-// Returns the text length, or -1 after a failure.
+// Returns the text length, or -1 after a failure. A field that lies whole
+// in the file's block is scanned in place.
 int numeric_text(Read& r, int width, bool real, char* text) {
     int len = 0;
-    for (int i = 0; i < width; ++i) {
-        Cause why;
-        int b = r.peek(&why);
-        if (b < 0) return r.fail(why), -1;
-        if (ends_field(b)) break;
-        r.take();
-        if (b == ' ' || b == '\t') continue;
-        if (b == ',') break;
-        if (b == ctrl_z) {
-            if (r.c->kind == Kind::file) r.c->end_mark = true;
-            return r.fail(Cause::end_of_file), -1;
-        }
-        if (real && len == 0 && (b == '+' || b == '-')) {
-            text[len++] = static_cast<char>(b);
-            text[len++] = '0';
-        } else if (real && len == 0 && b == '.') {
-            text[len++] = '0';
-            text[len++] = '.';
-        } else {
-            text[len++] = static_cast<char>(b);
+    Step step = Step::next;
+    std::size_t n;
+    const char* p = buffered_bytes(*r.c, &n);
+    if (n >= static_cast<std::size_t>(width)) {
+        int i = 0;
+        while (i < width && (step = numeric_byte(static_cast<unsigned char>(p[i]), real, text, len)) == Step::next) ++i;
+        take_bytes(*r.c, static_cast<std::size_t>(step == Step::next || step == Step::stop_before ? i : i + 1));
+    } else {
+        for (int i = 0; i < width && step == Step::next; ++i) {
+            Cause why;
+            int b = r.peek(&why);
+            if (b < 0) return r.fail(why), -1;
+            step = numeric_byte(b, real, text, len);
+            if (step != Step::stop_before) r.take();
         }
     }
+    if (step == Step::end_of_input) {
+        if (r.c->kind == Kind::file) r.c->end_mark = true;
+        return r.fail(Cause::end_of_file), -1;
+    }
     return len;
+}
+
+// A real field that lies whole in the file's block and holds a plain
+// number: blanks, a sign, digits with a point among them, blanks, up to the
+// field's end or the record's. Its value is the one numeric_text and
+// convert_real give, taken in one pass. False, with nothing taken, for any
+// other field.
+bool plain_real_field(Connection& c, const Field& field, double* item) {
+    const int w = field.width;
+    std::size_t n;
+    const char* p = buffered_bytes(c, &n);
+    if (n < static_cast<std::size_t>(w)) return false;
+    int i = 0;
+    while (i < w && p[i] == ' ') ++i;
+    const bool negative = i < w && p[i] == '-';
+    if (i < w && (p[i] == '-' || p[i] == '+')) ++i;
+    std::uint64_t digits = 0;
+    std::size_t count = 0, point = 0;
+    bool has_point = false;
+    for (; i < w; ++i) {
+        const unsigned v = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        if (v <= 9) {
+            if (++count > max_scaled_digits) return false;
+            digits = digits * 10 + v;
+        } else if (p[i] == '.' && !has_point) {
+            has_point = true;
+            point = count;
+        } else {
+            break;
+        }
+    }
+    while (i < w && p[i] == ' ') ++i;
+    if (count == 0 || (i < w && !ends_field(static_cast<unsigned char>(p[i])))) return false;
+    const std::size_t scale = has_point ? count - point : static_cast<std::size_t>(field.decimals);
+    if (!scaled_decimal(digits, scale, negative, item)) return false;
+    take_bytes(c, static_cast<std::size_t>(i));
+    return true;
 }
 
 // An integer field's text: a sign and digits (either may be missing, so a
@@ -186,6 +260,13 @@ Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bo
 Status read_integer(std::int32_t& item) {
     Field field;
     if (Status s = current.next_field(FieldKind::integer, &field); s != done) return s;
+    std::size_t n;
+    const char* p = buffered_bytes(*current.c, &n);
+    if (field.width == 1 && n > 0 && p[0] >= '0' && p[0] <= '9') {  // a record type
+        item = p[0] - '0';
+        take_bytes(*current.c, 1);
+        return done;
+    }
     char text[max_field_text];
     int len = numeric_text(current, field.width, false, text);
     if (len < 0) return current.status;
@@ -196,6 +277,7 @@ Status read_integer(std::int32_t& item) {
 Status read_double(double& item) {
     Field field;
     if (Status s = current.next_field(FieldKind::real, &field); s != done) return s;
+    if (plain_real_field(*current.c, field, &item)) return done;
     char text[max_field_text];
     int len = numeric_text(current, field.width, true, text);
     if (len < 0) return current.status;
@@ -216,13 +298,21 @@ Status read_text(char* item, std::size_t length) {
     }
     std::size_t n = width < length ? width : length;
     std::size_t i = 0;
-    for (; i < n; ++i) {
-        Cause why;
-        int b = current.peek(&why);
-        if (b < 0) return current.fail(why);
-        if (ends_field(b)) break;
-        current.take();
-        item[i] = static_cast<char>(b);
+    std::size_t buffered;
+    const char* p = buffered_bytes(*current.c, &buffered);
+    if (p != nullptr && buffered >= n) {  // the field lies whole in the file's block
+        while (i < n && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
+        std::memcpy(item, p, i);
+        take_bytes(*current.c, i);
+    } else {
+        for (; i < n; ++i) {
+            Cause why;
+            int b = current.peek(&why);
+            if (b < 0) return current.fail(why);
+            if (ends_field(b)) break;
+            current.take();
+            item[i] = static_cast<char>(b);
+        }
     }
     std::memset(item + i, ' ', length - i);
     return done;

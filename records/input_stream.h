@@ -33,6 +33,21 @@ inline void take_byte(Connection& c) {
     else ++c.in_next;
 }
 
+// The bytes of a file's block from the position on, for a field that scans
+// them in place; none for the console and devices. take_bytes takes n of
+// them.
+inline const char* buffered_bytes(const Connection& c, std::size_t* count) {
+    std::uint64_t at = c.position - c.block_start;
+    if (c.kind != Kind::file || at >= c.block_len) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = c.block_len - static_cast<std::size_t>(at);
+    return c.in + at;
+}
+
+inline void take_bytes(Connection& c, std::size_t n) { c.position += n; }
+
 // Forgets what the console or a device delivered, so the next byte comes
 // from a new delivery.
 void drop_delivery(Connection& c);

@@ -7,6 +7,7 @@
 #include "comparison/stations.h"
 #include "scratch.h"
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 
@@ -100,6 +101,52 @@ TEST_F(FileInput, CoordinateRecordsReadAsTheirColumnsSay) {
         Coordinates next;
         EXPECT_EQ(read_coordinates(&next), 0);
         EXPECT_EQ(next.v(0), 42.0);
+    }
+}
+
+// A field that lies whole in the file's block is read in place; one that
+// the block's end cuts is read byte by byte. The record is moved across the
+// end of the first block one column at a time: every placement must read as
+// the record at the start of the file does.
+TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
+    const std::string records[] = {
+        columns({{4, "2"}, {8, "1000.1234"}, {20, "2000.5"}, {29, "300"}}),
+        columns({{4, "2"}, {5, "  -512345.6789"}, {19, "+4203000.1234"}, {32, " 00120.5000"}}),
+        columns({{4, "2"}, {5, "12345678"}, {19, ".5"}, {32, "-.25"}}),
+        columns({{4, "2"}, {5, "123456789012345"}, {19, "1234567890123"}, {32, "12345.67890"}}),
+        columns({{4, "2"}, {5, "1 2.5"}, {19, "- 3"}, {32, "4.\t5"}}),
+        columns({{4, "2"}, {5, "1.5,"}, {9, "2.5"}, {12, ","}, {13, "1.5E3"}}),
+        columns({{4, "2"}, {5, "-"}, {19, "+"}, {32, "."}}),
+        columns({{4, "2"}, {5, "-0.0000"}, {19, "1.5D3"}, {32, "1.2.3"}}),
+        columns({{4, "2"}, {5, "9.99999999999999"}}),
+        columns({{4, "2"}, {5, "12.5\r7"}}),
+        columns({{4, "2"}, {5, "12.5X"}}),
+        columns({{4, "7"}, {5, "1"}, {10, "\x1a"}}),
+    };
+    const std::string next = columns({{4, "2"}, {5, "42."}}) + "\r\n";
+    for (const std::string& record : records) {
+        SCOPED_TRACE(record);
+        records::close_unit(1);
+        use(record + "\r\n" + next);
+        Coordinates want;
+        const Status want_status = read_coordinates(&want);
+        const std::uint64_t want_position = records::read_position(1);
+        for (int pad = 1024 - 50; pad <= 1024 - 4; ++pad) {
+            SCOPED_TRACE(pad);
+            records::close_unit(1);
+            use(columns({{4, "0"}, {6, std::string(static_cast<std::size_t>(pad) - 7, 'x')}}) + "\r\n" + record +
+                "\r\n" + next);
+            std::int32_t type;
+            std::string name;
+            ASSERT_EQ(read_station(&type, &name), 0);
+            Coordinates got;
+            EXPECT_EQ(read_coordinates(&got), want_status);
+            EXPECT_EQ(records::read_position(1), want_position + static_cast<std::uint64_t>(pad));
+            EXPECT_EQ(got.type, want.type);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got.v[i]), std::bit_cast<std::uint64_t>(want.v[i])) << i;
+            }
+        }
     }
 }
 
