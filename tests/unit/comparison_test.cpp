@@ -54,7 +54,7 @@ TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
             EXPECT_EQ(found, nullptr) << s.name;
         } else {
             ASSERT_NE(found, nullptr) << s.name;
-            EXPECT_EQ(found->first, s.first) << s.name;
+            EXPECT_EQ(found->easting, s.first) << s.name;
         }
     }
 }

@@ -144,7 +144,7 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
             EXPECT_EQ(records::read_position(1), want_position + static_cast<std::uint64_t>(pad));
             EXPECT_EQ(got.type, want.type);
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(got.v[i]), std::bit_cast<std::uint64_t>(want.v[i])) << i;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got.v(i)), std::bit_cast<std::uint64_t>(want.v(i))) << i;
             }
         }
     }
