@@ -125,26 +125,14 @@ void write_field(const DecimalForm& form, bool negative, int w, int d, char* out
     for (int j = 1; j <= d; ++j) *p++ = digit_at(form, form.exponent + j);
 }
 
-// The field's text from R, the value rounded to d places times 10^d, when
-// it fits in w; else w asterisks.
-void write_fixed(std::uint64_t r, bool negative, int w, int d, char* out) {
-    char digits[20];
-    int count = 0;
-    for (std::uint64_t v = r; v > 0 || count < d; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
-    const int integer_digits = count - d;
-    const bool lone_zero = integer_digits == 0 && d == 0;
-    const int length = int{negative} + integer_digits + int{lone_zero} + 1 + d;
-    if (length > w) {
-        std::memset(out, '*', static_cast<std::size_t>(w));
-        return;
-    }
-    std::memset(out, ' ', static_cast<std::size_t>(w - length));
-    char* p = out + (w - length);
-    if (negative) *p++ = '-';
-    if (lone_zero) *p++ = '0';
-    for (int i = count - 1; i >= d; --i) *p++ = digits[i];
-    *p++ = '.';
-    for (int i = d - 1; i >= 0; --i) *p++ = digits[i];
+// R, the value rounded to d places times 10^d, as a decimal form.
+DecimalForm fixed_form(std::uint64_t r, int d) {
+    DecimalForm form{{}, 0, 0};
+    char reversed[significant_digits];
+    for (; r > 0; r /= 10) reversed[form.count++] = static_cast<char>('0' + r % 10);
+    for (int i = 0; i < form.count; ++i) form.digits[i] = reversed[form.count - 1 - i];
+    if (form.count > 0) form.exponent = form.count - d;
+    return form;
 }
 
 // The common case without any decimal expansion: d <= 4 and |x| below
@@ -185,7 +173,7 @@ bool edit_fixed(double x, int w, int d, char* out) {
     } else if (shift == 64) {
         return false;  // t just below a half is possible
     }  // else t < 1/4: the field shows zero
-    write_fixed(r, std::signbit(x) && r != 0, w, d, out);
+    write_field(fixed_form(r, d), std::signbit(x) && r != 0, w, d, out);
     return true;
 }
 
