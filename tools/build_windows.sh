@@ -23,10 +23,10 @@ export DEBIAN_FRONTEND=noninteractive
 updated=no
 apt_install() {
     if [[ $updated == no ]]; then
-        $sudo apt-get update -qq
+        $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
         updated=yes
     fi
-    $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+    $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
 start=$SECONDS

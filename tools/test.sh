@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's tests, the same
 # tests built with AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# run of each fuzz target, and the Windows build's tests under wine.
-# Installs what a fresh machine lacks.
+# run of each fuzz target, the Windows build's tests under wine, and the
+# packages (tools/package.sh, tools/test_packages.sh). Installs what a fresh
+# machine lacks.
 # FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing);
-# WINDOWS=0 skips the Windows build.
+# WINDOWS=0 skips the Windows build and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,7 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 [ -d /usr/include/gtest ] || missing+=(libgtest-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v mandoc >/dev/null 2>&1 || missing+=(mandoc)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing+=(libclang-rt-14-dev)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -26,14 +28,22 @@ fi
 
 step() { printf '\n=== %s\n' "$*"; }
 
+step "configuring without GoogleTest leaves out the tests"
+rm -rf build-no-gtest
+cmake -S . -B build-no-gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON | grep 'GoogleTest not found'
+if [ -e build-no-gtest/tests ]; then
+    echo "the tests are configured although GoogleTest is missing"
+    exit 1
+fi
+
 step "release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "sanitizer build (ASan, UBSan) and tests"
 CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSTADIFF_SANITIZE=ON -DSTADIFF_FUZZ=ON >/dev/null
+    -DSTADIFF_TESTS=ON -DSTADIFF_SANITIZE=ON -DSTADIFF_FUZZ=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
@@ -60,3 +70,7 @@ if [ "${WINDOWS:-1}" != 0 ]; then
     STADIFF_REFERENCE=$PWD/build/stadiff STADIFF_E2E_TESTS=$PWD/build/tests/e2e_tests \
         tools/test_windows.sh
 fi
+
+step "packages: built, installed and tested as a user gets them"
+tools/package.sh
+tools/test_packages.sh

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the release packages into build-package/: the Debian package
+# (stadiff_<version>_<architecture>.deb, by CPack from a release build of
+# the programs alone) and the zip of the Windows programs
+# (stadiff-<version>-win32.zip, from tools/build_windows.sh's build in
+# build-win). Installs what a fresh Debian machine lacks: CMake, g++,
+# dpkg-dev (dpkg-shlibdeps finds the package's dependencies), and the cross
+# compiler. WINDOWS=0 leaves out the zip.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/build-package
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
+        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+rm -f "$out"/*.deb "$out"/*.zip
+generator=()
+if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S "$root" -B "$out/linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF >/dev/null
+cmake --build "$out/linux" -j "$(nproc)"
+(cd "$out/linux" && cpack -G DEB -B "$out" >/dev/null)
+
+if [[ ${WINDOWS:-1} != 0 ]]; then
+    "$root/tools/build_windows.sh" "$root/build-win" >/dev/null
+    (cd "$root/build-win" && cpack -G ZIP -B "$out" >/dev/null)
+fi
+rm -rf "$out/_CPack_Packages"
+ls "$out"/*.deb "$out"/*.zip 2>/dev/null
