@@ -35,4 +35,5 @@ if [[ ${WINDOWS:-1} != 0 ]]; then
     (cd "$root/build-win" && cpack -G ZIP -B "$out" >/dev/null)
 fi
 rm -rf "$out/_CPack_Packages"
-ls "$out"/*.deb "$out"/*.zip 2>/dev/null
+shopt -s nullglob
+printf 'made %s\n' "$out"/*.deb "$out"/*.zip

@@ -81,8 +81,8 @@ run_examples() {
 
 # --- the Debian package ----------------------------------------------------------
 
-lintian "$deb" >"$work/lintian.log" 2>&1 || true
-sed 's/^/  lintian: /' "$work/lintian.log"
+lintian "$deb" 2>&1 | grep -v '^running with root privileges' >"$work/lintian.log" || true
+if [[ -s $work/lintian.log ]]; then sed 's/^/  lintian: /' "$work/lintian.log"; else echo "  lintian: no tags"; fi
 why=""
 grep -q '^E: ' "$work/lintian.log" && why=" errors"
 outcome lintian "$why"
