@@ -17,17 +17,8 @@ build_dir=${1:-$root/build-win}
 compiler=i686-w64-mingw32-g++-posix
 objdump=i686-w64-mingw32-objdump
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
-export DEBIAN_FRONTEND=noninteractive
-updated=no
-apt_install() {
-    if [[ $updated == no ]]; then
-        $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-        updated=yes
-    fi
-    $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "$@" >/dev/null
-}
+# shellcheck source=tools/apt_install.sh
+source "$root/tools/apt_install.sh"
 
 start=$SECONDS
 if ! command -v "$compiler" >/dev/null; then
@@ -38,7 +29,7 @@ if [[ $with_wine == yes ]] && ! { command -v wine >/dev/null && dpkg -s wine32:i
     echo "installing wine (32-bit)"
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         $sudo dpkg --add-architecture i386
-        updated=no
+        apt_updated=no
     fi
     apt_install wine wine32:i386
 fi

@@ -11,17 +11,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-package
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
+# shellcheck source=tools/apt_install.sh
+source "$root/tools/apt_install.sh"
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
-if [[ ${#missing[@]} -gt 0 ]]; then
-    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
-        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+if [[ ${#missing[@]} -gt 0 ]]; then apt_install "${missing[@]}"; fi
 
 rm -f "$out"/*.deb "$out"/*.zip
 generator=()

@@ -16,17 +16,15 @@ deb=$(ls "$packages"/stadiff_"$version"_*.deb)
 zip=$packages/stadiff-$version-win32.zip
 [[ -f $zip ]] || zip=""
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
+# shellcheck source=tools/apt_install.sh
+source "$root/tools/apt_install.sh"
+# shellcheck source=tools/outcomes.sh
+source "$root/tools/outcomes.sh"
 missing=()
 command -v lintian >/dev/null || missing+=(lintian)
 command -v man >/dev/null || missing+=(man-db)
 command -v unzip >/dev/null || missing+=(unzip)
-if [[ ${#missing[@]} -gt 0 ]]; then
-    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
-        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+if [[ ${#missing[@]} -gt 0 ]]; then apt_install "${missing[@]}"; fi
 
 work=$(mktemp -d /tmp/stadiff-packages.XXXXXX)
 installed=no
@@ -36,19 +34,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-
-passed=0
-failed=0
-# outcome NAME WHY: a check passes when nothing is wrong with it.
-outcome() {
-    if [[ -z $2 ]]; then
-        passed=$((passed + 1))
-        echo "PASS $1"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $1:$2"
-    fi
-}
 
 # dpkg ARGS, waiting while another install holds dpkg's lock.
 dpkg_waiting() {
@@ -135,5 +120,4 @@ if [[ -n $zip ]]; then
     run_examples zip_examples "$top/examples" wine "$top/stadiff.exe"
 fi
 
-echo "packages: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+outcomes packages

@@ -117,20 +117,9 @@ awk 'BEGIN { for (i = 4000; i >= 1; i -= 3) {
 
 # --- cases ---------------------------------------------------------------------
 
-passed=0
-failed=0
+# shellcheck source=tools/outcomes.sh
+source "$root/tools/outcomes.sh"
 input="file"
-
-# outcome NAME WHY: a case passes when nothing is wrong with it.
-outcome() {
-    if [[ -z $2 ]]; then
-        passed=$((passed + 1))
-        echo "PASS $1"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $1:$2"
-    fi
-}
 
 # What a case finds in its folder besides the sites.
 no_setup() { :; }
@@ -375,5 +364,4 @@ EOF
 fi
 
 echo "times: build $((built - started)) s, wine prefix $((prepared - built)) s, runs $((SECONDS - prepared)) s"
-echo "windows: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+outcomes windows
