@@ -80,12 +80,21 @@ mkdir "$work/examples"
 cp /usr/share/doc/stadiff/examples/* "$work/examples/"
 run_examples installed_examples "$work/examples" /usr/bin/stadiff
 
+# Container images often keep dpkg from installing any manual page.
+man_excluded=no
+grep -rqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/ && man_excluded=yes
 for program in $programs; do
     name=$(basename "$program")
     why=""
-    page=$(man -w "$name" 2>/dev/null) || why=" man finds no page"
-    [[ -z $why && $page != /usr/share/man/man1/$name.1.gz ]] && why=" man finds $page"
-    [[ -z $why ]] && ! man -P cat "$name" 2>/dev/null | grep -qF "$version" && why=" the page names no version $version"
+    if [[ $man_excluded == yes ]]; then
+        echo "SKIP man $name: dpkg is set here to leave out manual pages"
+    elif ! page=$(man -w "$name" 2>/dev/null); then
+        why=" man finds no page"
+    elif [[ $page != /usr/share/man/man1/$name.1.gz ]]; then
+        why=" man finds $page"
+    elif ! man -P cat "$name" 2>/dev/null | grep -qF "$version"; then
+        why=" the page names no version $version"
+    fi
     if [[ $name != stadiff ]] && ! "$program" --version 2>/dev/null | grep -qF "$version"; then
         why+=" --version does not tell $version"
     fi
