@@ -41,7 +41,8 @@ enum class Input { file, pipe, terminal };
 //             input), Ctrl-V makes the next key literal, Backspace (0x7f)
 //             and Ctrl-U edit the line, Ctrl-C, Ctrl-\ and Ctrl-Z signal.
 //             Ctrl-Z stops nothing here: the program runs in a session of
-//             its own, outside any job control, so the stop is discarded.
+//             its own, outside any job control, so the stop is discarded
+//             (what was typed and not yet read is dropped all the same).
 enum class Terminal { plain, standard };
 
 // Where standard output goes.
