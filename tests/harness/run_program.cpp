@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ struct Launch {
     std::vector<char*> argv, envp;
     uid_t user;
     gid_t group;
+    rlimit address_space;  // rlim_cur 0: no limit
     long max_fd;
 };
 
@@ -199,8 +201,15 @@ std::string connect(const Invocation& call, const std::string& cwd, Plumbing& p)
 }
 
 Launch prepare(const Invocation& call, const std::string& cwd) {
-    Launch l{call.program.empty() ? program_under_test() : call.program, cwd, {}, {}, {}, call.as_user,
-             call.as_group, ::sysconf(_SC_OPEN_MAX)};
+    Launch l{call.program.empty() ? program_under_test() : call.program,
+             cwd,
+             {},
+             {},
+             {},
+             call.as_user,
+             call.as_group,
+             {call.address_space_limit, call.address_space_limit},
+             ::sysconf(_SC_OPEN_MAX)};
     l.arg_text.push_back(l.program);
     l.arg_text.insert(l.arg_text.end(), call.args.begin(), call.args.end());
     for (std::string& a : l.arg_text) l.argv.push_back(a.data());
@@ -241,6 +250,8 @@ Launch prepare(const Invocation& call, const std::string& cwd) {
         give_up("cannot switch group for ", l.program);
     if (l.user != 0 && ::setuid(l.user) != 0) give_up("cannot switch user for ", l.program);
     if (::chdir(l.cwd.c_str()) != 0) give_up("cannot enter the working directory for ", l.program);
+    if (l.address_space.rlim_cur != 0 && ::setrlimit(RLIMIT_AS, &l.address_space) != 0)
+        give_up("cannot limit the address space for ", l.program);
     ::execve(l.program.c_str(), l.argv.data(), l.envp.data());
     give_up("cannot run ", l.program);
 }

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ struct Invocation {
     // When nonzero the child runs under this group and user (needs root).
     uid_t as_user = 0;
     gid_t as_group = 0;
+    // When nonzero the child's address space (RLIMIT_AS) is limited to this
+    // many bytes, so that its allocations fail past it.
+    std::size_t address_space_limit = 0;
 };
 
 // A program that cannot be started exits with 127 and says why on err.

@@ -1,0 +1,106 @@
+// End-to-end tests of running out of memory: at start-up (status 255 and
+// its message) and while the first file's stations are taken in (F6700).
+// The program's address space is limited just below what a whole run needs;
+// the limit is found by measuring, so the tests hold for any allocator.
+#include <unistd.h>
+
+#include "e2e/stadiff_e2e.h"
+
+namespace e2e {
+namespace {
+
+using harness::TempDir;
+
+// The sanitizers reserve terabytes of address space for their shadow
+// memory, and their allocator ends the process instead of failing an
+// allocation: a limited address space says nothing about such a build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+#define SKIP_WHEN_SANITIZED()                                                                         \
+    if (sanitized) GTEST_SKIP() << "the sanitizer build cannot run in a limited address space";     \
+    SKIP_UNDER_EMULATOR("limits the address space of a Linux process")
+
+constexpr std::size_t page = 4096;
+
+harness::Result run_limited(harness::Invocation call, std::size_t limit) {
+    call.address_space_limit = limit;
+    return harness::run(call);
+}
+
+// The smallest address space, to a page, in which the call gets what it
+// needs; 0 when even `most` is too small. More memory never hurts a run, so
+// a bisection finds the boundary.
+template <typename Enough>
+std::size_t smallest_limit(const harness::Invocation& call, Enough enough, std::size_t most) {
+    if (!enough(run_limited(call, most))) return 0;
+    std::size_t too_small = 0;  // in pages
+    std::size_t fits = most / page;
+    while (fits - too_small > 1) {
+        const std::size_t mid = too_small + (fits - too_small) / 2;
+        (enough(run_limited(call, mid * page)) ? fits : too_small) = mid;
+    }
+    return fits * page;
+}
+
+// Start-up keeps the command-line arguments; with long ones it cannot, and
+// the run ends at once with status 255 and its message, before the banner.
+TEST(Memory, NoMemoryAtStartUpEndsWithStatus255) {
+    SKIP_WHEN_SANITIZED();
+    TempDir dir;
+    harness::Invocation call = invocation(file_mode, dir, "");
+    for (char letter = 'a'; letter < 'a' + 12; ++letter) call.args.push_back(std::string(100000, letter));
+    const auto started = [](const harness::Result& r) { return r.out.starts_with("COMPUTER PROGRAM"); };
+    const std::size_t needed = smallest_limit(call, started, std::size_t{256} << 20);
+    ASSERT_GT(needed, 0u) << "the program does not start even in 256 MB";
+
+    const harness::Result r = run_limited(call, needed - page);
+    expect_outcome(r, "", "stadiff: not enough memory to start\r\n", 255);
+}
+
+// A first file of 19000 stations fills the table's reserved room; its name
+// index grows on the way. In an address space just too small for the whole
+// run, that growth fails and the run ends with F6700; the header written
+// before it stays in the report.
+TEST(Memory, NoMemoryWhileTheNameIndexGrowsEndsWithF6700) {
+    SKIP_WHEN_SANITIZED();
+    TempDir dir;
+    std::vector<Station> first;
+    for (int i = 0; i < 19000; ++i) first.push_back({"N" + std::to_string(i), "1000.0", "2000.0", "100.0"});
+    dir.write("A.XYZ", coordinate_file(first));
+    const std::vector<Station> second = {{"N0", "1000.0", "2000.0", "100.0"},
+                                         {"N16384", "1000.0", "2000.0", "100.0"},
+                                         {"N18999", "1000.0", "2000.0", "100.0"}};
+    dir.write("B.XYZ", coordinate_file(second));
+    const harness::Invocation call = invocation(file_mode, dir, "A\nB\nR\n");
+    const auto stopped = [](const harness::Result& r) { return r.exit_code == 0; };
+    const std::size_t needed = smallest_limit(call, stopped, std::size_t{256} << 20);
+    ASSERT_GT(needed, 0u) << "the run does not complete even in 256 MB";
+
+    // Enough memory: every station of the second file is found.
+    const std::string zero = "      .0000";
+    std::vector<std::string> lines;
+    for (const Station& s : second) lines.push_back(full_line(s.name, zero, zero, zero));
+    Screen whole(false);
+    whole.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
+    expect_outcome(run_limited(call, needed), whole.after_stop(), "", 0);
+    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
+
+    const harness::Result r = run_limited(call, needed - page);
+    Screen cut(false);
+    cut.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
+    expect_outcome(r, cut.after_failure(), "\r\nrun-time error F6700\r\n- not enough memory\r\n", 1);
+    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+}
+
+}  // namespace
+}  // namespace e2e
