@@ -185,16 +185,39 @@ TEST(Report, ManyLinesReachTheFileWhole) {
     }
 }
 
+// An existing report file longer than the new report holds exactly the new
+// report afterwards: cut once, at the first write, and never again, also when
+// the new report fills several 1024-byte blocks.
 TEST(Report, ExistingLongerReportKeepsNothingOfItsOldContents) {
-    TempDir dir;
-    write_sample_files(dir);
-    for (const Mode& mode : report_modes) {
-        SCOPED_TRACE(mode.name);
-        ASSERT_TRUE(dir.write("R", std::string(5000, 'x') + "\r\n"));
-        const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(dir.read("R"), sample_report);
+    std::vector<Station> first, second;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        first.push_back({name, "1000.5", "2000.5", "100.5"});
+        second.push_back({name, "1000.0", "2000.0", "100.0"});
+        lines.push_back(full_line(name, half, half, half));
     }
+    struct Case {
+        const char* label;
+        std::vector<Station> first, second;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"within one block", {{"STA1", "5000.0000", "3000.0123", "100.0010"}},
+         {{"STA1", "5000.0456", "3000.0000", "100.0000"}}, {sample_line}},
+        {"over three blocks, the last one part full", first, second, lines},
+    };
+    for (const Case& c : cases)
+        for (const Mode& mode : report_modes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
+            TempDir dir;
+            dir.write("A.XYZ", coordinate_file(c.first));
+            dir.write("B.XYZ", coordinate_file(c.second));
+            const std::string report = report_file(field_a, field_b, c.lines);
+            ASSERT_TRUE(dir.write("R", std::string(report.size() + 4000, 'x') + "\r\n"));
+            const harness::Result r = run_stadiff(mode, dir, "A\nB\nR\n");
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(dir.read("R"), report);
+        }
 }
 
 // Names the opens refuse: the second coordinate file the same as the first,
