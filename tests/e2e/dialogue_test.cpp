@@ -205,6 +205,14 @@ TEST_F(Dialogue, BlankReportName) {
         {"no argument: the prompt", {}, "\nR\n", prompt_once},
         {"blanks around the answer are removed", {}, "\n  R  \n", prompt_once},
         {"answer ended by CR LF", {}, "\nR\r\n", prompt_once},
+        // The LF after the CR belongs to the answer: one prompt per answer.
+        {"a blank answer ended by CR LF", {}, "\n  \r\nR\n",
+         [](Screen& s) { s.blank_name_prompt_ending_the_line().write(blank_name_prompt); }},
+        {"an answer ended by CR LF that does not open", {}, "\nfolder\r\nR\n",
+         [](Screen& s) {
+             prompt_once(s);
+             report_prompt_again(s);
+         }},
         {"blank answers bring the prompt again", {}, "\n\n   \nR\n",
          [](Screen& s) { s.blank_name_prompt_ending_the_line().write(blank_name_prompt).write(blank_name_prompt); }},
         // A blank argument goes to the prompt at once, without ending the line.
