@@ -86,6 +86,32 @@ TEST_F(Devices, NullDeviceAsTheFirstFileIsEmpty) {
     }
 }
 
+// The null device is never the same file as another unit's: not when one
+// unit has it by the device name and another by its path or a link to it.
+TEST_F(Devices, NullDeviceNeverConflicts) {
+    SKIP_UNDER_EMULATOR("names the Linux null device by its path");
+    ASSERT_EQ(::symlink("/dev/null", dir.path("NULLINK").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.path("DN.XYZ").c_str()), 0);
+    struct Case {
+        std::string typed;
+        std::string first, second;  // the fields as the header shows them
+    };
+    const Case cases[] = {
+        {"NUL\nB\n/dev/null\n", "NUL.XYZ", "B.XYZ"},
+        {"NUL\nB\nNULLINK\n", "NUL.XYZ", "B.XYZ"},
+        {"NUL\nDN\nR\n", "NUL.XYZ", "DN.XYZ"},
+        {"DN\nNUL\nnul\n", "DN.XYZ", "NUL.XYZ"},
+        {"DN\nB\nNUL\n", "DN.XYZ", "B.XYZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const harness::Result r = run_stadiff(file_mode, dir, c.typed);
+        Screen s(false);
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).header(name_field(c.first), name_field(c.second));
+        expect_outcome(r, s.after_stop(), "", 0);
+    }
+}
+
 // Standard error takes the report's records as the console shows them, and
 // the close ends the last of them.
 TEST_F(Devices, ReportOnStandardError) {
