@@ -231,6 +231,41 @@ TEST_F(Devices, FirstFileFromTheConsole) {
         }
 }
 
+// The end of the console input ends the console file even where no field
+// meets it: a Ctrl-Z right after the last field of a coordinate record, or a
+// Ctrl-Z whose line end comes with the next 132-byte delivery. The waiting
+// station is dropped, and nothing after the Ctrl-Z is read.
+TEST_F(Devices, EndOfTheConsoleFileOutsideAField) {
+    const std::string names = "CON\nB\nR\n";
+    const std::string station = file_of({station_record("STA1")}, "\n");
+    const std::string coordinates = coordinate_record("5000.0000", "3000.0123", "100.0010");
+    const std::string after = file_of({station_record("STA1"), coordinates}, "\n");
+    // Type 9 records fill the input up to the Ctrl-Z at byte 131.
+    const std::size_t fill = 130 - names.size() - station.size();
+    const std::string filler = file_of({columns({{4, "9"}, {6, std::string(fill - 6, 'F')}})}, "\n");
+    struct Case {
+        const char* label;
+        std::string records;
+        std::vector<Mode> modes;
+    };
+    const Case cases[] = {
+        {"Ctrl-Z right after the fields", station + coordinates + "\x1a\r\n" + after, console_modes},
+        {"Ctrl-Z CR at bytes 131 and 132, LF after them", station + filler + "\x1a\r\n" + after, redirected_modes},
+    };
+    ASSERT_EQ(names.size() + station.size() + filler.size(), 130u);
+    for (const Case& c : cases)
+        for (const Mode& mode : c.modes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
+            ::unlink(dir.path("R").c_str());
+            const harness::Result r = run_stadiff(mode, dir, names + c.records);
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::second, Shown::report}).header(name_field("CON.XYZ"), field_b);
+            s.read().close_console_unit();
+            expect_outcome(r, s.after_stop(), "", 0);
+            EXPECT_EQ(dir.read("R"), report_file(name_field("CON.XYZ"), field_b, {}));
+        }
+}
+
 TEST_F(Devices, PipedRecordsArrivingInPiecesAreWhole) {
     harness::Invocation inv = invocation(pipe_mode, dir, "CON\nB\nR\n");
     inv.interact = [](harness::Session& s) {

@@ -40,6 +40,15 @@ TEST_F(Failures, EndOfInputAtEachPrompt) {
         {"Ctrl-Z LF", "A\nB\n\x1a\n", {first, second, report}, true},
         {"Ctrl-Z as the last byte of the input", "A\nB\n\x1a", {first, second, report}, true},
         {"Ctrl-Z line before a line that is never read", "A\n\x1a\nB\nR\n", {first, second}, true},
+        // The name's 72 characters are read; the end of its record meets the Ctrl-Z.
+        {"Ctrl-Z right after a name of 72 characters", "A\nB\n" + std::string(72, 'R') + "\x1a\r\n",
+         {first, second, report}},
+        // A redirected input arrives 132 bytes at a time: the line end after
+        // the Ctrl-Z comes with the next delivery.
+        {"Ctrl-Z CR at bytes 131 and 132 of the input, LF after them",
+         "A\nB\n" + std::string(126, 'R') + "\x1a\r\nR\n", {first, second, report}, true},
+        {"Ctrl-Z at byte 132 of the input, LF after it", "A\nB\n" + std::string(127, 'R') + "\x1a\nR\n",
+         {first, second, report}, true},
     };
     for (const EndOfInputCase& c : cases)
         for (const Mode& mode : every_mode) {
