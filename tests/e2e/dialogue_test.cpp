@@ -276,6 +276,28 @@ TEST_F(Dialogue, LongBlankNameIsCutAt259Characters) {
         }
 }
 
+// A terminal answers the blank-name prompt with one read of at most 260
+// bytes. An answer of 260 characters fills it: the LF that ended the line is
+// left for the next read, here the report prompt's, which takes it as an
+// empty line and so asks for the name once more.
+TEST_F(Dialogue, BlankNameAnswerOf260CharactersOnATerminal) {
+    SKIP_UNDER_EMULATOR("needs a terminal");
+    const std::string answer = "nodir/" + std::string(254, 'x');  // opens nothing
+    ASSERT_EQ(answer.size(), 260u);
+    for (const Mode& mode : modes({terminal_mode, terminal_in_file_out})) {
+        SCOPED_TRACE(mode.name);
+        ::unlink(dir.path("R").c_str());
+        const harness::Result r = run_stadiff(mode, dir, "A\nB\n\n" + answer + "\nR\n");
+        Screen s(one_connection(mode));
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).blank_name_prompt_ending_the_line();
+        s.shows({Shown::report}).blank_name_prompt_ending_the_line();
+        s.header(field_a, field_b).lines({sample_line});
+        expect_outcome(r, s.after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R"), sample_report);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"A.XYZ", "B.XYZ", "R"}));
+    }
+}
+
 // End of input while the blank-name prompt waits: the open fails, the report
 // prompt comes again and its read ends the run.
 TEST_F(Dialogue, EndOfInputAtTheBlankNamePrompt) {
