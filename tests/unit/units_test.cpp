@@ -156,6 +156,40 @@ TEST_F(Units, TheTableHoldsSixtyOneUnits) {
     EXPECT_EQ(records::open_unit(62, "NUL", "UNKNOWN", true), 0);
 }
 
+// Unit numbers at both ends of the accepted range take the table's first and
+// last rows; every look-up, open and close searches all 61 rows and none
+// beyond them (a look past the last row shows in the sanitizer build).
+TEST_F(Units, LookUpsReachTheFirstAndLastRowsAndNoFurther) {
+    for (std::int32_t refused : {records::min_unit - 1, records::max_unit + 1, records::console_unit}) {
+        EXPECT_EQ(records::open_unit(refused, "NUL", "UNKNOWN", true), 6412) << refused;
+    }
+    ASSERT_EQ(records::open_unit(records::min_unit, "NUL", "UNKNOWN", true), 0);
+    for (int unit = 2; unit <= 60; ++unit) ASSERT_EQ(records::open_unit(unit, "NUL", "UNKNOWN", true), 0) << unit;
+    // A file: its open compares it with every connected unit.
+    ASSERT_EQ(records::open_unit(records::max_unit, "LAST.TXT", "UNKNOWN", true), 0);
+
+    EXPECT_EQ(records::find_unit(records::min_unit), records::unit_row(0));
+    EXPECT_EQ(records::find_unit(records::max_unit), records::unit_row(records::unit_rows - 1));
+    for (std::int32_t absent : {0, 1, 61, -1, records::console_unit, records::min_unit - 1, records::max_unit + 1}) {
+        EXPECT_EQ(records::find_unit(absent), nullptr) << absent;
+        EXPECT_EQ(records::close_unit(absent), 0) << absent;
+    }
+    EXPECT_EQ(records::open_unit(61, "NUL", "UNKNOWN", true), 6418);
+    EXPECT_EQ(records::open_unit(61, "MORE.TXT", "UNKNOWN", true), 6418);
+
+    // Freed, the first and the last rows are taken again, first one first.
+    EXPECT_EQ(records::close_unit(records::max_unit), 0);
+    EXPECT_EQ(records::close_unit(records::min_unit), 0);
+    EXPECT_EQ(records::find_unit(records::min_unit), nullptr);
+    EXPECT_EQ(records::find_unit(records::max_unit), nullptr);
+    ASSERT_EQ(records::open_unit(100, "NUL", "UNKNOWN", true), 0);
+    ASSERT_EQ(records::open_unit(101, "NUL", "UNKNOWN", true), 0);
+    EXPECT_EQ(records::find_unit(100), records::unit_row(0));
+    EXPECT_EQ(records::find_unit(101), records::unit_row(records::unit_rows - 1));
+    EXPECT_EQ(records::close_all_units(), 0);
+    for (int row = 0; row < records::unit_rows; ++row) EXPECT_EQ(records::unit_row(row), nullptr) << row;
+}
+
 // Root may write any file, so the open runs as another user there.
 TEST_F(Units, AReadOnlyFileConnectsForReading) {
     constexpr uid_t nobody = 65534;
