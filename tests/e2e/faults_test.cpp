@@ -289,6 +289,31 @@ TEST(Faults, AReportThatIsAFifoReachesItsReader) {
     EXPECT_EQ(reader.received(), sample_report);
 }
 
+// A first file that is a FIFO cannot be read back. A station record met
+// while its station waits for coordinates needs a step back; when that
+// record began in the block before the one in the buffer, the step back must
+// read that block again, cannot, and ends the run with F6500 instead of
+// reading on from the wrong place.
+TEST(Faults, AStepBackThatCannotReadItsFileBackEndsTheRun) {
+    SKIP_UNDER_EMULATOR("a Linux FIFO");
+    harness::TempDir dir;
+    dir.write("B.XYZ", coordinate_file({{"STA1", "5000.0456", "3000.0000", "100.0000"}}));
+    // The station record 100 runs from byte 1020 to its LF at byte 1029.
+    const std::string filler = file_of({columns({{4, "3"}, {6, std::string(1002, 'F')}})});
+    const std::string before = filler + file_of({station_record("STA1")});
+    const std::string records =
+        before + file_of({station_record("100"), coordinate_record("5000.0000", "3000.0123", "100.0010")});
+    ASSERT_EQ(before.size(), 1020u);
+    FifoPeer writer(dir.path("A.XYZ"), true, records);
+    ASSERT_TRUE(writer.made());
+
+    const harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR\n");
+    Screen s(false);
+    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
+    expect_outcome(r, s.after_failure(), failure_report("F6500", "BACKSPACE(A.XYZ)", "read failed"), 1);
+    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+}
+
 TEST(Faults, AMissingFolderOnThePathAsksAgain) {
     harness::TempDir dir;
     write_sample_files(dir);
