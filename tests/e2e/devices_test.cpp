@@ -112,23 +112,25 @@ TEST_F(Devices, NullDeviceNeverConflicts) {
     }
 }
 
-// Standard error takes the report's records as the console shows them, and
-// the close ends the last of them.
+// The sample report as a device receives it: its records as the console
+// shows them, the last one ended by the close.
+const std::string sample_report_on_a_device =
+    "FILE A.XYZ                                                                   \r\n"
+    "MINUS\r\n"
+    "FILE B.XYZ                                                                   \r\n"
+    "\r\n"
+    " STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.\r\n"
+    "STA1           .0123      -.0456       .0010\r\n";
+
+// Standard error takes the report as a device does.
 TEST_F(Devices, ReportOnStandardError) {
-    const std::string report_on_err =
-        "FILE A.XYZ                                                                   \r\n"
-        "MINUS\r\n"
-        "FILE B.XYZ                                                                   \r\n"
-        "\r\n"
-        " STATION  N(Y) DIFF.  E(X) DIFF.     Z DIFF.\r\n"
-        "STA1           .0123      -.0456       .0010\r\n";
     for (const char* name : {"ERR", "err"})
         for (const Mode& mode : console_modes) {
             SCOPED_TRACE(std::string(name) + ", " + mode.name);
             const harness::Result r = run_stadiff(mode, dir, std::string("A\nB\n") + name + "\n");
             Screen s(one_connection(mode));
             s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
-            expect_outcome(r, s.after_stop(), report_on_err, 0);
+            expect_outcome(r, s.after_stop(), sample_report_on_a_device, 0);
             EXPECT_EQ(listing(dir), left_behind());
         }
 }
@@ -171,6 +173,38 @@ TEST_F(Devices, ReportNamesThatAreFiles) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(dir.read(name), sample_report);
         }
+}
+
+// Each printer and serial line name writes to its own device. The run has
+// a mount namespace of its own in which /dev is a folder of plain files, so
+// no real device is ever opened; the file behind the device holds the report.
+TEST_F(Devices, EachPrinterAndSerialLineNameOpensItsOwnDevice) {
+    SKIP_UNDER_EMULATOR("binds plain files over the Linux device paths");
+    if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+    const std::vector<std::string> devices = {"lp0", "lp1", "lp2", "lp3", "ttyS0", "ttyS1", "ttyS2", "ttyS3"};
+    struct Case {
+        const char* name;
+        const char* device;
+    };
+    const Case cases[] = {{"PRN", "lp0"},     {"LPT1", "lp0"},  {"LPT2", "lp1"},  {"LPT3", "lp2"},
+                          {"lpt4", "lp3"},    {"COM1", "ttyS0"}, {"AUX", "ttyS0"}, {"LINE", "ttyS0"},
+                          {"COM2", "ttyS1"},  {"COM3", "ttyS2"}, {"com4", "ttyS3"}, {"PRN.LST", "lp0"}};
+    ASSERT_EQ(::mkdir(dir.path("dev").c_str(), 0755), 0);
+    const std::string script = "mount --bind dev /dev || exit 99; exec '" STADIFF_BINARY "'";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& d : devices) ASSERT_TRUE(dir.write("dev/" + d, ""));
+        harness::Invocation call = invocation(file_mode, dir, std::string("A\nB\n") + c.name + "\n");
+        call.program = "/usr/bin/unshare";
+        call.args = {"-m", "/bin/sh", "-c", script};
+        const harness::Result r = harness::run(call);
+        if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
+        Screen s(false);
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+        expect_outcome(r, s.after_stop(), "", 0);
+        for (const std::string& d : devices)
+            EXPECT_EQ(dir.read("dev/" + d), d == c.device ? sample_report_on_a_device : "") << d;
+    }
 }
 
 TEST_F(Devices, PrinterNameIsADeviceEvenWhenSuchAFileExists) {
