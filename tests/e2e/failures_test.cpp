@@ -3,7 +3,9 @@
 // too long, a report that may not be written, a full device, an unreadable
 // coordinate file), writes into a closed pipe that go unnoticed, and Ctrl-C,
 // which ends the process at once.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,47 @@ TEST_F(Failures, ReadOnlyReport) {
                            "\r\nrun-time error F6421: WRITE(R)\r\n- write refused: no write access\r\n", 1);
             EXPECT_EQ(dir.read("R"), old);
         }
+}
+
+// The first write cuts an existing report. A cut that succeeds is a success
+// whatever an earlier refusal left behind: here the first report name is a
+// file the user may not open at all. A cut that is refused ends the run with
+// F6421: here the report is a memory file sealed against shrinking, reached
+// through this process's descriptor.
+TEST_F(Failures, TheCutOfAnExistingReport) {
+    SKIP_UNDER_EMULATOR("runs as another user and names a Linux memory file");
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    {
+        SCOPED_TRACE("a cut after a refused name");
+        ASSERT_TRUE(dir.give_to(65534, 65534));
+        ASSERT_TRUE(dir.write("LOCKED", ""));
+        ASSERT_EQ(::chmod(dir.path("LOCKED").c_str(), 0), 0);
+        ASSERT_TRUE(dir.write("R", std::string(5000, 'x')));
+        ASSERT_EQ(::chmod(dir.path("R").c_str(), 0666), 0);
+        const harness::Result r = harness::run(as_nobody(invocation(file_mode, dir, "A\nB\nLOCKED\nR\n")));
+        Screen s(false);
+        s.banner().shows({Shown::first, Shown::second, Shown::report, Shown::report}).header(field_a, field_b);
+        expect_outcome(r, s.lines({sample_line}).after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R"), sample_report);
+    }
+    {
+        SCOPED_TRACE("a refused cut");
+        const int memory = ::memfd_create("report", MFD_ALLOW_SEALING | MFD_CLOEXEC);
+        ASSERT_GE(memory, 0);
+        const std::string old = "OLD REPORT\r\n";
+        ASSERT_EQ(::write(memory, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+        ASSERT_EQ(::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+        const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(memory);
+        const harness::Result r = run_stadiff(file_mode, dir, "A\nB\n" + name + "\n");
+        Screen s(false);
+        s.banner().shows({Shown::first, Shown::second, Shown::report});
+        expect_outcome(r, s.after_failure(), failure_report("F6421", "WRITE(" + name + ")", "write refused: no write access"),
+                       1);
+        std::string kept(64, '\0');
+        kept.resize(static_cast<std::size_t>(std::max<ssize_t>(::pread(memory, kept.data(), kept.size(), 0), 0)));
+        EXPECT_EQ(kept, old);
+        ::close(memory);
+    }
 }
 
 // A coordinate file that can only be connected for writing cannot be read.
