@@ -7,7 +7,7 @@ set(example_files SITE1.XYZ SITE2.XYZ answers.txt expected_report.txt)
 list(TRANSFORM example_files PREPEND ${PROJECT_SOURCE_DIR}/examples/)
 
 if(WIN32)
-  install(TARGETS stadiff RUNTIME DESTINATION .)
+  install(TARGETS stadiff stadiff-check RUNTIME DESTINATION .)
   file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
   string(REPLACE "\n" "\r\n" readme "${readme}")
   file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${readme}")
@@ -18,7 +18,7 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS stadiff RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS stadiff stadiff-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -74,14 +74,16 @@ bool StationReader::next(Station* station) {
     }
 }
 
-void first_file_pass(StationTable& table) {
-    StationReader reader(first_file_unit);
+void load_stations(std::int32_t unit, StationTable& table) {
+    StationReader reader(unit);
     Station station;
     while (reader.next(&station)) {
         if (!table.add(station)) records::fail_run(records::Cause::no_memory);
     }
-    records::close_unit(first_file_unit);
+    records::close_unit(unit);
 }
+
+void first_file_pass(StationTable& table) { load_stations(first_file_unit, table); }
 
 void second_file_pass(const StationTable& table) {
     StationReader reader(second_file_unit);

@@ -10,6 +10,9 @@
 
 namespace comparison {
 
+// Reads the unit to its end into the table, then closes it.
+void load_stations(std::int32_t unit, StationTable& table);
+
 // Reads the first file's unit to its end into the table, then closes it.
 void first_file_pass(StationTable& table);
 

@@ -4,6 +4,7 @@
 #include "records/frame.h"
 
 #include "platform/platform.h"
+#include "records/program.h"
 
 #include <charconv>
 #include <new>
@@ -13,6 +14,7 @@ namespace {
 
 Statement statement;
 bool ending = false;
+FailureReporter reporter = nullptr;
 
 constexpr int max_routines = 8;
 Routine initialisers[max_routines];
@@ -69,12 +71,20 @@ void write_report(Cause cause, std::string_view message) {
     to_error("\r\n");
 }
 
+// The report of a failure that ends the run, standard or the program's own,
+// and the exit status that goes with it.
+int report(Cause cause, std::string_view message) {
+    if (reporter != nullptr) return reporter(is_math(cause) ? "" : statement.connection_name, message);
+    write_report(cause, message);
+    return 1;
+}
+
 void on_trap(platform::FpKind kind) {
     Cause cause = kind == platform::FpKind::divide_by_zero ? Cause::fp_divide_by_zero
                   : kind == platform::FpKind::overflow     ? Cause::fp_overflow
                                                            : Cause::fp_invalid;
-    write_report(cause, cause_info(cause).message);
-    if (!ending) end_run(1);
+    int status = report(cause, cause_info(cause).message);
+    if (!ending) end_run(status);
 }
 
 [[noreturn]] void fail_start_up(std::string_view why) {
@@ -104,10 +114,12 @@ Status report_failure(Cause cause) { return report_failure(cause, cause_info(cau
 Status report_failure(Cause cause, std::string_view message) {
     if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : failure_code(cause);
     if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
-    write_report(cause, message);
-    if (!ending) end_run(1);
+    int status = report(cause, message);
+    if (!ending) end_run(status);
     return failure_code(cause);
 }
+
+void set_failure_reporter(FailureReporter r) { reporter = r; }
 
 void add_startup_initialiser(Routine routine) { add_routine(initialisers, initialiser_count, routine); }
 

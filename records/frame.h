@@ -5,6 +5,7 @@
 // their exit step with it, so it knows nothing of them.
 #pragma once
 
+#include "records/program.h"
 #include "records/status.h"
 
 #include <string>
@@ -49,8 +50,5 @@ void start_up(int argc, char** argv);
 
 // The command-line arguments after the program name, kept at start-up.
 const std::vector<std::string>& argument_list();
-
-// Runs the exit handlers, last registered first, and ends the process.
-[[noreturn]] void end_run(int status);
 
 }  // namespace records

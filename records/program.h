@@ -17,8 +17,20 @@ namespace records {
 [[noreturn]] void stop_run();
 [[noreturn]] void stop_run(std::string_view text);
 
+// Runs the exit handlers, last registered first (the record layer's exit
+// step among them), and ends the process with the status.
+[[noreturn]] void end_run(int status);
+
 // Ends the run with the failure report of a cause that belongs to no record
 // statement (such as no memory for a station), and status 1.
 [[noreturn]] void fail_run(Cause cause);
+
+// A program's own report of a failure that ends the run, written in place
+// of the standard failure report: given the connection name of the
+// statement (empty outside one and for an arithmetic trap) and the message
+// of the failure, it writes its own message and returns the exit status.
+// Installed before the main routine starts.
+using FailureReporter = int (*)(std::string_view connection_name, std::string_view message);
+void set_failure_reporter(FailureReporter reporter);
 
 }  // namespace records

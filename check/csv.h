@@ -1,0 +1,15 @@
+// The CSV of stadiff-check (RFC 4180: a header row, CR LF line ends): one
+// row per station of SECOND, compared or only-second, in file order, then
+// one per station of FIRST whose name SECOND lacks (only-first). Written by
+// the run.
+#pragma once
+
+#include "check/report.h"
+
+#include <cstdio>
+
+namespace check {
+
+void write_csv(std::FILE* stream, const Inputs& in);
+
+}  // namespace check

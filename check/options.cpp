@@ -1,0 +1,133 @@
+// Option parsing with the C library's getopt_long, which glibc and mingw-w64
+// both have: GNU-style long options, abbreviations, "--name=value" and
+// options mixed with the file names.
+#include "check/options.h"
+
+#include "check/message.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+
+#ifndef STADIFF_VERSION
+#define STADIFF_VERSION "unknown"
+#endif
+
+namespace check {
+namespace {
+
+enum : int { horizontal_option = 256, vertical_option, csv_option, svg_option, list_option };
+
+constexpr option long_options[] = {
+    {"tolerance", required_argument, nullptr, 't'},
+    {"horizontal", required_argument, nullptr, horizontal_option},
+    {"vertical", required_argument, nullptr, vertical_option},
+    {"csv", required_argument, nullptr, csv_option},
+    {"svg", required_argument, nullptr, svg_option},
+    {"list", no_argument, nullptr, list_option},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr const char* help_text =
+    "Usage: stadiff-check [OPTIONS] FIRST SECOND\n"
+    "Compares two .XYZ coordinate files as STADIFF does (FIRST minus SECOND) and\n"
+    "reports counts, statistics per component, the stations beyond tolerance and\n"
+    "the stations found in one file only. A name that does not exist is tried\n"
+    "again with .XYZ added.\n"
+    "\n"
+    "  -t, --tolerance TOL   horizontal and vertical tolerance, metres\n"
+    "      --horizontal TOL  tolerance on the horizontal distance, metres\n"
+    "      --vertical TOL    tolerance on the elevation difference, metres\n"
+    "      --csv FILE        one row per station, RFC 4180 (- : standard output)\n"
+    "      --svg FILE        plan view of the differences (- : standard output)\n"
+    "      --list            every unmatched name, not only the first 20\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
+    "\n"
+    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one,\n"
+    "2 trouble (a bad option, a file that cannot be read or written).\n";
+
+void put(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+int usage_error(std::string_view name, std::string_view reason) {
+    complain(name, reason);
+    std::fprintf(stderr, "Try 'stadiff-check --help' for more information.\n");
+    return trouble;
+}
+
+// A tolerance: a plain decimal number of metres, not negative.
+bool parse_tolerance(const char* text, double* value) {
+    if (*text == '\0' || std::strspn(text, "0123456789.eE+-") != std::strlen(text)) return false;
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(v) || !(v >= 0)) return false;
+    *value = v == 0 ? 0.0 : v;  // -0 is 0
+    return true;
+}
+
+// The option as the user wrote it, for a message: "--csv" or "-t".
+std::string written(char** argv, int index) {
+    std::string arg = argv[index];
+    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+    return arg.substr(0, 2);
+}
+
+// The option getopt_long has just refused.
+std::string offending(char** argv) {
+    if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
+    return written(argv, optind - 1);
+}
+
+}  // namespace
+
+int parse_options(int argc, char** argv, Options* options) {
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        int c = getopt_long(argc, argv, ":t:hV", long_options, nullptr);
+        if (c == -1) break;
+        double tolerance = 0;
+        switch (c) {
+        case 't':
+        case horizontal_option:
+        case vertical_option:
+            if (!parse_tolerance(optarg, &tolerance)) {
+                return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
+                                   "'" + std::string(optarg) + "' is not a number of metres, 0 or more");
+            }
+            if (c != vertical_option) options->tolerances.horizontal = tolerance;
+            if (c != horizontal_option) options->tolerances.vertical = tolerance;
+            break;
+        case csv_option:
+        case svg_option:
+            if (*optarg == '\0') return usage_error(c == csv_option ? "--csv" : "--svg", "empty file name");
+            (c == csv_option ? options->csv : options->svg) = optarg;
+            break;
+        case list_option: options->list = true; break;
+        case 'h': put(help_text); return within_tolerance;
+        case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
+        case ':': return usage_error(offending(argv), "needs a value");
+        default: return usage_error(offending(argv), "unknown or ambiguous option, or a value it does not take");
+        }
+    }
+    if (argc - optind != 2) {
+        return usage_error("usage", "two coordinate files are needed, FIRST and SECOND");
+    }
+    options->first = argv[optind];
+    options->second = argv[optind + 1];
+    if (!options->csv.empty() && options->csv == options->svg) {
+        return usage_error(options->csv, options->csv == "-" ? "only one of --csv and --svg can go to standard output"
+                                                             : "--csv and --svg name the same file");
+    }
+    return -1;
+}
+
+}  // namespace check

@@ -1,0 +1,33 @@
+// An output file that appears whole or not at all: written to a temporary
+// file in the same folder and renamed into place when complete, so that a
+// failure leaves the old file (or none) and nothing half written. "-" is
+// standard output. Used by the run for the CSV and the plan view.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace check {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file unless it was committed
+
+    // False, with the message written, when no temporary file can be made.
+    bool open(const std::string& target);
+    std::FILE* stream() const { return stream_; }
+    // Makes the file complete on disk and renames it into place; false, with
+    // the message written and the temporary file removed, when anything failed.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string target_, temporary_;
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace check

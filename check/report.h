@@ -1,0 +1,24 @@
+// The report of stadiff-check on standard output: the counts, a table of
+// statistics per component, the stations beyond tolerance and the stations
+// found in one file only. Written by the run.
+#pragma once
+
+#include "check/findings.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace check {
+
+struct Inputs {
+    std::string_view first_name, second_name;  // the files as opened
+    const StationTable& first;
+    const StationTable& second;
+    const Tolerances& tolerances;
+};
+
+inline constexpr std::size_t listed_names = 20;
+
+void write_report(std::FILE* stream, const Inputs& in, const Findings& findings, bool list_all);
+
+}  // namespace check

@@ -1,0 +1,12 @@
+// The run of stadiff-check under the record layer's frame: both coordinate
+// files read by STADIFF's station reader, the findings, the CSV and the plan
+// view, and the report. Started by the entry once the options are known.
+#pragma once
+
+#include "check/options.h"
+
+namespace check {
+
+[[noreturn]] void run_check(int argc, char** argv, const Options& options);
+
+}  // namespace check
