@@ -90,7 +90,7 @@ std::string offending(char** argv) {
 
 int parse_options(int argc, char** argv, Options* options) {
     opterr = 0;
-    optind = 1;
+    optind = 0;  // a full new scan, in glibc and in mingw-w64 alike
     for (;;) {
         int c = getopt_long(argc, argv, ":t:hV", long_options, nullptr);
         if (c == -1) break;
@@ -101,7 +101,7 @@ int parse_options(int argc, char** argv, Options* options) {
         case vertical_option:
             if (!parse_tolerance(optarg, &tolerance)) {
                 return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
-                                   "'" + std::string(optarg) + "' is not a number of metres, 0 or more");
+                                   std::string("'").append(optarg).append("' is not a number of metres, 0 or more"));
             }
             if (c != vertical_option) options->tolerances.horizontal = tolerance;
             if (c != horizontal_option) options->tolerances.vertical = tolerance;

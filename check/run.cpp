@@ -55,7 +55,7 @@ Status open_as(std::int32_t unit, const std::string& name) {
 // when only that exists; returns the name opened, or ends the run.
 std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     if (name.find_first_not_of(' ') == std::string::npos) {
-        complain("'" + name + "'", "empty file name");
+        complain(std::string("'").append(name).append("'"), "empty file name");
         end(trouble);
     }
     if (name.size() > longest_name) {

@@ -109,8 +109,9 @@ void Plan::lay_out() {
     scale_ = std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min));
     plot_w_ = (ext_.e_max - ext_.e_min) * scale_;
     plot_h_ = (ext_.n_max - ext_.n_min) * scale_;
-    width_ = std::max(left + plot_w_ + right_margin, min_width);
-    height_ = top + plot_h_ + axis_room + legend_room;
+    // Whole pixels, so that a screenshot of that size shows the whole plan.
+    width_ = std::ceil(std::max(left + plot_w_ + right_margin, min_width));
+    height_ = std::ceil(top + plot_h_ + axis_room + legend_room);
     if (f_.distance.count() > 0 && f_.distance.largest() > 0) vector_scale_ = plot_w_ / 10 / f_.distance.largest();
     long double z = std::fabs(f_.elevation.largest());
     if (f_.elevation.count() > 0 && z > 0) bar_scale_ = plot_w_ / 20 / z;
@@ -141,10 +142,10 @@ void Plan::header() {
             ".vector.beyond{stroke:#e00000;marker-end:url(#arrow-beyond)}\n"
             ".bar.beyond{stroke:#e00000}\n"
             "</style>\n<defs>\n"
-            "<marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"5\" "
-            "markerHeight=\"5\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#1f5fbf\"/></marker>\n"
-            "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"5\" "
-            "markerHeight=\"5\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#e00000\"/></marker>\n"
+            "<marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
+            "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#1f5fbf\"/></marker>\n"
+            "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
+            "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#e00000\"/></marker>\n"
             "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     out_ << "<text x=\"" << px(left).view() << "\" y=\"24\">";
     escaped(out_, in_.first_name);
@@ -287,6 +288,7 @@ void Plan::legend() {
              << "\"/><text x=\"" << px(left + 32).view() << "\" y=\"" << px(line_at(3)).view()
              << "\">beyond tolerance:";
         if (t.horizontal) out_ << " horizontal " << decimal_text(*t.horizontal).view() << " m";
+        if (t.horizontal && t.vertical) out_ << ',';
         if (t.vertical) out_ << " vertical " << decimal_text(*t.vertical).view() << " m";
         out_ << "</text>\n";
     }

@@ -1,0 +1,94 @@
+// The texts of stadiff-check: differences with the digits of STADIFF's real
+// editing, other values without a negative zero, and CSV quoting.
+#include "check/csv.h"
+#include "check/number_text.h"
+#include "records/edit_real.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using comparison::Station;
+
+// STADIFF's F11.4 field, blanks removed and a 0 put before a bare point.
+std::string report_field(double x) {
+    char field[11];
+    records::edit_real(x, 11, 4, field);
+    std::string s(field, 11);
+    s.erase(0, s.find_first_not_of(' '));
+    std::size_t point = s[0] == '-' ? 1 : 0;
+    if (s[point] == '.') s.insert(point, "0");
+    return s;
+}
+
+TEST(NumberText, DifferencesShowTheDigitsOfTheReport) {
+    const struct {
+        double x;
+        const char* text;
+    } cases[] = {
+        {0.0123, "0.0123"},  {-0.0456, "-0.0456"}, {0.0, "0.0000"},     {-0.0, "0.0000"},
+        {-0.00003, "0.0000"}, {-0.00007, "-0.0001"}, {0.00035, "0.0004"}, {9.99996, "10.0000"},
+        {-123456.7, "-123456.7000"}, {999999.99996, "1000000.0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check::difference_text(c.x).view(), c.text) << c.x;
+        if (report_field(c.x)[0] != '*') EXPECT_EQ(check::difference_text(c.x).view(), report_field(c.x)) << c.x;
+    }
+}
+
+TEST(NumberText, EveryDoubleFits) {
+    std::string huge(check::difference_text(1.7e308).view());
+    EXPECT_EQ(huge.size(), 309u + 5u);
+    EXPECT_EQ(huge.substr(0, 17), "17000000000000000");
+    EXPECT_EQ(huge.substr(huge.size() - 5), ".0000");
+    EXPECT_EQ(check::difference_text(-1e300).view().substr(0, 2), "-1");
+}
+
+TEST(NumberText, OtherValuesRoundWithoutANegativeZero) {
+    EXPECT_EQ(check::decimal_text(-0.00001L).view(), "0.0000");
+    EXPECT_EQ(check::decimal_text(-0.00006L).view(), "-0.0001");
+    EXPECT_EQ(check::decimal_text(2.5L).view(), "2.5000");
+    EXPECT_EQ(check::decimal_text(512300.0L, 0).view(), "512300");
+}
+
+Station station(const char* name, double e, double n, double z) {
+    Station s;
+    std::memset(s.name, ' ', sizeof s.name);
+    std::memcpy(s.name, name, std::strlen(name));
+    s.first = e;
+    s.second = n;
+    s.third = z;
+    return s;
+}
+
+TEST(Csv, QuotesNamesThatNeedItAndLeavesMissingValuesEmpty) {
+    comparison::StationTable first, second;
+    first.add(station("A,\"B", 10, 20, 30));
+    first.add(station(" LEAD", 10, 20, -100));
+    first.add(station("ONLY1", 1, 1, 1));
+    second.add(station("A,\"B", 9.5, 20.25, 30));
+    second.add(station(" LEAD", -100, 20, 5));
+    second.add(station("ONLY2", 1, 1, 1));
+    check::Tolerances tolerances{0.3, std::nullopt};
+    check::Inputs in{"F", "S", first, second, tolerances};
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    check::write_csv(f, in);
+    std::rewind(f);
+    std::string text;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
+    std::fclose(f);
+    EXPECT_EQ(text,
+              "name,status,dN,dE,dZ,horizontal,beyond\r\n"
+              "\"A,\"\"B\",compared,-0.2500,0.5000,0.0000,0.5590,horizontal\r\n"
+              " LEAD,compared,0.0000,,,,\r\n"
+              "ONLY2,only-second,,,,,\r\n"
+              "ONLY1,only-first,,,,,\r\n");
+}
+
+}  // namespace
