@@ -283,7 +283,7 @@ void Plan::legend() {
     }
     const Tolerances& t = in_.tolerances;
     if (t.horizontal || t.vertical) {
-        out_ << "<line class=\"vector beyond\" x1=\"" << px(left).view() << "\" y1=\"" << px(line_at(3) - 4).view()
+        out_ << "<line class=\"vector beyond sample\" x1=\"" << px(left).view() << "\" y1=\"" << px(line_at(3) - 4).view()
              << "\" x2=\"" << px(left + 24).view() << "\" y2=\"" << px(line_at(3) - 4).view()
              << "\"/><text x=\"" << px(left + 32).view() << "\" y=\"" << px(line_at(3)).view()
              << "\">beyond tolerance:";

@@ -1,0 +1,44 @@
+// Fixtures of the end-to-end tests of stadiff-check: coordinate files built
+// from stations or generated at random with every kind of record the reader
+// meets, runs of both programs, and the CSV read back. Included by the tests
+// in tests/check_e2e only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/run_program.h"
+
+namespace check_e2e {
+
+// A station as written: E, N, Z as the texts of their fields ("" for a blank field).
+struct Written {
+    std::string name, e, n, z;
+};
+
+// Station and coordinate records with CR LF, the fields in their columns.
+std::string coordinate_file(const std::vector<Written>& stations);
+
+// Two files of about n stations each, differing by millimetres, with
+// blunders, missing values, repeated names, stations in one file only and
+// records the reader skips or drops.
+struct Pair {
+    std::string first, second;
+};
+Pair generated_pair(unsigned seed, int n);
+
+harness::Result check(const harness::TempDir& dir, std::vector<std::string> args);
+harness::Result stadiff(const harness::TempDir& dir, std::string_view first, std::string_view second,
+                        std::string_view report);
+
+std::vector<std::string> lines(std::string_view text, std::string_view end = "\n");
+
+struct Row {
+    std::string name, status, dn, de, dz, horizontal, beyond;
+};
+std::vector<Row> csv_rows(std::string_view csv);
+
+}  // namespace check_e2e

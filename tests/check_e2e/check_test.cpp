@@ -1,0 +1,292 @@
+// End-to-end tests of stadiff-check: every difference as STADIFF reports it
+// (the examples and generated files), the report and its statistics, the
+// CSV, the exit statuses, and output files that appear whole or not at all.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "check_e2e/check_e2e.h"
+
+namespace check_e2e {
+namespace {
+
+using harness::TempDir;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The report field STADIFF shows for a CSV value: 11 wide, no 0 before the
+// point, asterisks for a missing value or one too wide.
+std::string report_field(const std::string& value) {
+    if (value.empty()) return std::string(11, '*');
+    std::string v = value;
+    std::size_t point = v[0] == '-' ? 1 : 0;
+    if (v.compare(point, 2, "0.") == 0) v.erase(point, 1);
+    if (v.size() > 11) return std::string(11, '*');
+    return std::string(11 - v.size(), ' ') + v;
+}
+
+// The difference lines STADIFF writes for the compared rows, in order.
+std::vector<std::string> expected_lines(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const Row& r : rows) {
+        if (r.status != "compared") continue;
+        std::string name = r.name + std::string(8 - r.name.size(), ' ');
+        if (!r.de.empty() && !r.dz.empty()) {
+            out.push_back(" " + name + " " + report_field(r.dn) + " " + report_field(r.de) + " " + report_field(r.dz));
+        } else if (!r.de.empty()) {
+            out.push_back(" " + name + " " + report_field(r.dn) + " " + report_field(r.de));
+        } else if (!r.dz.empty()) {
+            out.push_back(" " + name + std::string(25, ' ') + report_field(r.dz));
+        }
+    }
+    return out;
+}
+
+void expect_agreement(const TempDir& dir, const std::string& first, const std::string& second) {
+    harness::Result report = stadiff(dir, first, second, "REPORT.TXT");
+    ASSERT_EQ(report.exit_code, 0) << report.err;
+    std::vector<std::string> written = lines(dir.read("REPORT.TXT"), "\r\n");
+    ASSERT_GE(written.size(), 5u);
+    written.erase(written.begin(), written.begin() + 5);
+
+    harness::Result csv = check(dir, {"--csv", "-", first, second});
+    ASSERT_EQ(csv.exit_code, 0) << csv.err;
+    std::vector<std::string> expected = expected_lines(csv_rows(csv.out));
+    ASSERT_EQ(written.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(written[i], expected[i]) << "line " << i;
+}
+
+TEST(Agreement, EveryDifferenceIsTheOneOfStadiffsReport) {
+    TempDir dir;
+    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
+    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    {
+        SCOPED_TRACE("examples");
+        expect_agreement(dir, "SITE1", "SITE2");
+    }
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("generated, seed " + std::to_string(seed));
+        Pair p = generated_pair(seed, 3000);
+        dir.write("G1.XYZ", p.first);
+        dir.write("G2.XYZ", p.second);
+        expect_agreement(dir, "G1", "G2");
+    }
+}
+
+TEST(Report, TheExamplesWithTolerances) {
+    TempDir dir;
+    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
+    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    harness::Result r = check(dir, {"-t", "0.01", "SITE1", "SITE2"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    std::string expected = read_file(EXAMPLES_DIR "/expected_check_report.txt");
+    EXPECT_EQ(r.out, expected);
+}
+
+// S3 has no elevation in FIRST; the values are worked out by hand.
+const std::vector<Written> three_first = {
+    {"S1", "1000.0000", "2000.0000", "100.0000"},
+    {"S2", "1000.0000", "2000.0000", "100.0000"},
+    {"S3", "1000.0000", "2000.0000", "0.0000"},
+};
+const std::vector<Written> three_second = {
+    {"S1", "999.9900", "2000.0200", "100.0050"},
+    {"S2", "1000.0300", "1999.9600", "99.9900"},
+    {"S3", "1000.0000", "2000.0100", "5.0000"},
+};
+
+TEST(Report, StatisticsPerComponent) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    harness::Result r = check(dir, {"A", "B"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("  component      count        mean     std dev         RMS     largest  station\n"
+                         "  N(Y)               3      0.0033      0.0321      0.0265      0.0400  S2\n"
+                         "  E(X)               3     -0.0067      0.0208      0.0183     -0.0300  S2\n"
+                         "  Z                  2      0.0025      0.0106      0.0079      0.0100  S2\n"
+                         "  horizontal         3      0.0275      0.0205      0.0321      0.0500  S2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Tolerances: none given\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Beyond"), std::string::npos);
+}
+
+TEST(Report, ASingleStationAndNoneAtAll) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file({{"ONE", "1000.0000", "2000.0000", "0.0000"}}));
+    dir.write("B.XYZ", coordinate_file({{"ONE", "1000.1000", "1999.8000", "100.0000"}}));
+    dir.write("EMPTY.XYZ", "");
+    harness::Result r = check(dir, {"A", "B"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("  N(Y)               1      0.2000           -      0.2000      0.2000  ONE\n"
+                         "  E(X)               1     -0.1000           -      0.1000     -0.1000  ONE\n"
+                         "  Z                  0           -           -           -           -\n"
+                         "  horizontal         1      0.2236           -      0.2236      0.2236  ONE\n"),
+              std::string::npos)
+        << r.out;
+    r = check(dir, {"EMPTY", "EMPTY.XYZ", "-t", "0"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  compared                           0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Beyond tolerance: 0 stations\n"), std::string::npos) << r.out;
+}
+
+TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    harness::Result r = check(dir, {"--horizontal", "0.02", "--vertical=0.006", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("Tolerances: horizontal 0.0200 m, vertical 0.0060 m\n"
+                         "Beyond tolerance: 2 stations, largest first\n"
+                         "  station          N(Y)        E(X)           Z  horizontal  beyond\n"
+                         "  S2            0.0400     -0.0300      0.0100      0.0500  horizontal+vertical\n"
+                         "  S1           -0.0200      0.0100     -0.0050      0.0224  horizontal\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(check(dir, {"-t", "0.05", "A", "B"}).exit_code, 0) << "0.05 is not beyond 0.05";
+}
+
+TEST(Report, UnmatchedNamesTheFirst20OrAll) {
+    std::vector<Written> first, second;
+    for (int i = 0; i < 25; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
+    for (int i = 0; i < 3; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(first));
+    dir.write("B.XYZ", coordinate_file(second));
+    harness::Result r = check(dir, {"A", "B"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("Only in FIRST: 25 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 3\n  S0\n  S1\n  S2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("F20"), std::string::npos);
+    r = check(dir, {"--list", "A", "B"});
+    EXPECT_NE(r.out.find("Only in FIRST: 25\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\n  F20\n  F21\n  F22\n  F23\n  F24\nOnly in SECOND: 3\n"), std::string::npos);
+}
+
+TEST(Csv, OneRowPerStationOfEitherFile) {
+    TempDir dir;
+    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
+    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    harness::Result r = check(dir, {"-t", "0.01", "--csv", "site.csv", "SITE1", "SITE2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string csv = dir.read("site.csv");
+    EXPECT_EQ(csv.substr(0, 40), "name,status,dN,dE,dZ,horizontal,beyond\r\n");
+    std::vector<Row> rows = csv_rows(csv);
+    ASSERT_EQ(rows.size(), 48u + 2u) << "all of SECOND, then what only FIRST has";
+    std::size_t compared = 0, only_second = 0, only_first = 0, beyond = 0;
+    for (const Row& row : rows) {
+        compared += row.status == "compared";
+        only_second += row.status == "only-second";
+        only_first += row.status == "only-first";
+        beyond += !row.beyond.empty();
+    }
+    EXPECT_EQ(compared, 46u);
+    EXPECT_EQ(only_second, 2u);
+    EXPECT_EQ(only_first, 2u);
+    EXPECT_EQ(beyond, 17u);
+    EXPECT_EQ(rows.back().status, "only-first");
+    EXPECT_EQ(dir.exists("."), true);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
+    }
+}
+
+TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"A"}, "stadiff-check: usage: two coordinate files are needed, FIRST and SECOND\n"},
+        {{"--nonsense", "A", "B"}, "stadiff-check: --nonsense: unknown"},
+        {{"-t", "x", "A", "B"}, "stadiff-check: -t: 'x' is not a number of metres, 0 or more\n"},
+        {{"A", "MISSING"}, "stadiff-check: MISSING: file not found, nor MISSING.XYZ\n"},
+        {{"MISSING.XYZ", "B"}, "stadiff-check: MISSING.XYZ: file not found, nor MISSING.XYZ.XYZ\n"},
+        {{"A", ""}, "stadiff-check: '': empty file name\n"},
+        {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: access to the file refused\n"},
+        {{"A", "B", "--csv", "no/such/folder/x.csv"}, "stadiff-check: no/such/folder/x.csv: cannot write: "},
+        {{"A", "B", "--svg", "FOLDER.XYZ"}, "stadiff-check: FOLDER.XYZ: cannot write: "},
+        {{"A", "B", "--csv", "B.XYZ"}, "stadiff-check: B.XYZ: is one of the coordinate files; not replaced\n"},
+        {{"A", "B", "--csv", "./A.XYZ"}, "stadiff-check: ./A.XYZ: is one of the coordinate files; not replaced\n"},
+    };
+    std::string first_before = dir.read("A.XYZ"), second_before = dir.read("B.XYZ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        harness::Result r = check(dir, c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(r.err.find("run-time error"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(dir.read("A.XYZ"), first_before);
+    EXPECT_EQ(dir.read("B.XYZ"), second_before);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++entries;
+        (void)entry;
+    }
+    EXPECT_EQ(entries, 3u) << "nothing left behind";
+}
+
+TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
+    // A station record after a station record whose name reads as a number
+    // makes the reader step back, which the console cannot.
+    TempDir dir;
+    dir.write("B.XYZ", coordinate_file(three_second));
+    harness::Result r = harness::run({.args = {"CON", "B"}, .stdin_bytes = "   1 S1\r\n   1 100\r\n",
+                                      .cwd = dir.path(), .program = STADIFF_CHECK_BINARY});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "stadiff-check: CON: cannot step back on the console or a device\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    std::string locked = dir.path("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    harness::Invocation inv{.args = {"A", "B", "--csv", "locked/x.csv", "--svg", "locked/x.svg"},
+                            .cwd = dir.path(), .program = STADIFF_CHECK_BINARY};
+    if (::geteuid() == 0) {
+        // Root writes anywhere: the run is another user's, in a folder of its own.
+        ASSERT_TRUE(dir.give_to(65534, 65534));
+        inv.as_user = 65534;
+        inv.as_group = 65534;
+    } else {
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    }
+    harness::Result r = harness::run(inv);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind("stadiff-check: locked/x.csv: cannot write: Permission denied\n", 0), 0u) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    ::chmod(locked.c_str(), 0755);
+}
+
+TEST(OutputFiles, AnOldFileIsReplacedWholeOrKept) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    dir.write("out.csv", "old contents\n");
+    EXPECT_EQ(check(dir, {"A", "MISSING", "--csv", "out.csv"}).exit_code, 2);
+    EXPECT_EQ(dir.read("out.csv"), "old contents\n");
+    EXPECT_EQ(check(dir, {"A", "B", "--csv", "out.csv"}).exit_code, 0);
+    EXPECT_EQ(dir.read("out.csv").substr(0, 5), "name,");
+    EXPECT_EQ(csv_rows(dir.read("out.csv")).size(), 3u);
+}
+
+}  // namespace
+}  // namespace check_e2e
