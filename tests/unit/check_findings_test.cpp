@@ -24,9 +24,9 @@ Station station(const std::string& name, double e, double n, double z) {
     Station s;
     std::memset(s.name, ' ', sizeof s.name);
     std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name));
-    s.first = e;
-    s.second = n;
-    s.third = z;
+    s.easting = e;
+    s.northing = n;
+    s.elevation = z;
     return s;
 }
 

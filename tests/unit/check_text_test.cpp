@@ -36,7 +36,9 @@ TEST(NumberText, DifferencesShowTheDigitsOfTheReport) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(check::difference_text(c.x).view(), c.text) << c.x;
-        if (report_field(c.x)[0] != '*') EXPECT_EQ(check::difference_text(c.x).view(), report_field(c.x)) << c.x;
+        if (report_field(c.x)[0] != '*') {
+            EXPECT_EQ(check::difference_text(c.x).view(), report_field(c.x)) << c.x;
+        }
     }
 }
 
@@ -59,9 +61,9 @@ Station station(const char* name, double e, double n, double z) {
     Station s;
     std::memset(s.name, ' ', sizeof s.name);
     std::memcpy(s.name, name, std::strlen(name));
-    s.first = e;
-    s.second = n;
-    s.third = z;
+    s.easting = e;
+    s.northing = n;
+    s.elevation = z;
     return s;
 }
 
