@@ -2,7 +2,9 @@
 #include "check_e2e/check_e2e.h"
 
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace check_e2e {
 
@@ -83,6 +85,18 @@ std::vector<std::string> lines(std::string_view text, std::string_view end) {
         text.remove_prefix(at + end.size());
     }
     return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void copy_examples(const harness::TempDir& dir) {
+    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
+    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
 }
 
 std::vector<Row> csv_rows(std::string_view csv) {

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "check_e2e/check_e2e.h"
 
@@ -15,12 +13,6 @@ namespace {
 
 using harness::TempDir;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The report field STADIFF shows for a CSV value: 11 wide, no 0 before the
 // point, asterisks for a missing value or one too wide.
@@ -66,8 +58,7 @@ void expect_agreement(const TempDir& dir, const std::string& first, const std::s
 
 TEST(Agreement, EveryDifferenceIsTheOneOfStadiffsReport) {
     TempDir dir;
-    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
-    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    copy_examples(dir);
     {
         SCOPED_TRACE("examples");
         expect_agreement(dir, "SITE1", "SITE2");
@@ -83,8 +74,7 @@ TEST(Agreement, EveryDifferenceIsTheOneOfStadiffsReport) {
 
 TEST(Report, TheExamplesWithTolerances) {
     TempDir dir;
-    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
-    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    copy_examples(dir);
     harness::Result r = check(dir, {"-t", "0.01", "SITE1", "SITE2"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
@@ -175,8 +165,7 @@ TEST(Report, UnmatchedNamesTheFirst20OrAll) {
 
 TEST(Csv, OneRowPerStationOfEitherFile) {
     TempDir dir;
-    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
-    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    copy_examples(dir);
     harness::Result r = check(dir, {"-t", "0.01", "--csv", "site.csv", "SITE1", "SITE2"});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string csv = dir.read("site.csv");

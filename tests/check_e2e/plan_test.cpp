@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "check_e2e/check_e2e.h"
 
@@ -18,12 +16,6 @@ namespace {
 
 using harness::TempDir;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 double attribute(const std::string& element, const std::string& name) {
     std::smatch m;
@@ -219,8 +211,7 @@ TEST(Plan, OneVectorPerComparedStationAtItsPlace) {
 
 TEST(Plan, TheExamplesRenderedForAPerson) {
     TempDir dir;
-    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
-    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    copy_examples(dir);
     std::string svg = std::string(PICTURE_DIR) + "/stadiff-check-examples.svg";
     std::string png = std::string(PICTURE_DIR) + "/stadiff-check-examples.png";
     harness::Result r = check(dir, {"-t", "0.01", "--svg", svg, "SITE1", "SITE2"});

@@ -4,6 +4,8 @@
 #include "check/findings.h"
 #include "check/statistics.h"
 
+#include "station_of.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,15 +22,6 @@ using comparison::StationTable;
 
 constexpr double missing = -100.0;
 
-Station station(const std::string& name, double e, double n, double z) {
-    Station s;
-    std::memset(s.name, ' ', sizeof s.name);
-    std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name));
-    s.easting = e;
-    s.northing = n;
-    s.elevation = z;
-    return s;
-}
 
 struct Reference {
     double mean, sd, rms, largest;

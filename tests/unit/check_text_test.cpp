@@ -4,6 +4,8 @@
 #include "check/number_text.h"
 #include "records/edit_real.h"
 
+#include "station_of.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,15 +59,6 @@ TEST(NumberText, OtherValuesRoundWithoutANegativeZero) {
     EXPECT_EQ(check::decimal_text(512300.0L, 0).view(), "512300");
 }
 
-Station station(const char* name, double e, double n, double z) {
-    Station s;
-    std::memset(s.name, ' ', sizeof s.name);
-    std::memcpy(s.name, name, std::strlen(name));
-    s.easting = e;
-    s.northing = n;
-    s.elevation = z;
-    return s;
-}
 
 TEST(Csv, QuotesNamesThatNeedItAndLeavesMissingValuesEmpty) {
     comparison::StationTable first, second;

@@ -3,6 +3,8 @@
 #include "comparison/matching.h"
 #include "comparison/station_table.h"
 
+#include "station_of.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,15 +15,6 @@ namespace {
 using comparison::Line;
 using comparison::Station;
 
-Station station(const std::string& name, double e, double n, double z) {
-    Station s;
-    std::memset(s.name, ' ', sizeof s.name);
-    std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name));
-    s.easting = e;
-    s.northing = n;
-    s.elevation = z;
-    return s;
-}
 
 TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
     comparison::StationTable table;
