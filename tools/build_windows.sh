@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows console program <build dir>/stadiff.exe on Debian
-# by cross-compiling with mingw-w64, installing the cross compiler when it is
-# missing; with --with-wine it also installs wine (32-bit), which
-# tools/test_windows.sh runs the program under. Checks that the program needs
-# no DLL beyond the system's.
+# Builds the 32-bit Windows console programs <build dir>/stadiff.exe and
+# stadiff-check.exe on Debian by cross-compiling with mingw-w64, installing
+# the cross compiler when it is missing; with --with-wine it also installs
+# wine (32-bit), which tools/test_windows.sh runs the programs under. Checks
+# that the programs need no DLL beyond the system's.
 # Usage: tools/build_windows.sh [--with-wine] [build dir, default build-win]
 set -euo pipefail
 
@@ -41,15 +41,16 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$root" -B "$build_dir" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target stadiff -j "$(nproc)"
+cmake --build "$build_dir" -j "$(nproc)"  # the programs and the manual pages as text
 echo "build: $((SECONDS - start)) s"
 
 # Only DLLs that every Windows system has may be imported.
-exe=$build_dir/stadiff.exe
-foreign=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(kernel32|msvcrt|user32|advapi32|ntdll)\.dll$' || true)
-if [[ -n $foreign ]]; then
-    echo "stadiff.exe needs DLLs that Windows does not have: $foreign" >&2
-    exit 1
-fi
-echo "built $exe"
+for exe in "$build_dir"/stadiff.exe "$build_dir"/stadiff-check.exe; do
+    foreign=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+        grep -viE '^(kernel32|msvcrt|user32|advapi32|ntdll)\.dll$' || true)
+    if [[ -n $foreign ]]; then
+        echo "$(basename "$exe") needs DLLs that Windows does not have: $foreign" >&2
+        exit 1
+    fi
+    echo "built $exe"
+done

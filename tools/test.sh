@@ -71,7 +71,8 @@ fi
 
 if [ "${WINDOWS:-1}" != 0 ]; then
     step "Windows build, tested under wine"
-    STADIFF_REFERENCE=$PWD/build/stadiff STADIFF_E2E_TESTS=$PWD/build/tests/e2e_tests \
+    STADIFF_REFERENCE=$PWD/build/stadiff STADIFF_CHECK_REFERENCE=$PWD/build/stadiff-check \
+        STADIFF_E2E_TESTS=$PWD/build/tests/e2e_tests \
         tools/test_windows.sh
 fi
 

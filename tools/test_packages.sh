@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Tests the packages in build-package/ (tools/package.sh) as a user gets them.
 # The Debian package: lintian finds no error in it; installed with dpkg -i,
-# /usr/bin/stadiff gives the expected report on a copy of the installed
-# examples, man finds the page of every program, each other program tells its
-# version; then the package is removed again. The Windows zip: its programs
-# are stripped, its README.txt has CR LF line ends, and stadiff.exe gives the
-# expected report on the zip's examples under wine.
+# /usr/bin/stadiff and /usr/bin/stadiff-check give the expected reports on a
+# copy of the installed examples, man finds the page of every program, each
+# other program tells its version; then the package is removed again. The
+# Windows zip: its programs are stripped, its README.txt has CR LF line ends,
+# it holds both programs and their manual pages as text, and under wine both
+# programs give the expected reports on the zip's examples.
 # Installs what is missing: lintian, man-db, unzip, and wine when a zip is there.
 set -euo pipefail
 
@@ -80,6 +81,21 @@ mkdir "$work/examples"
 cp /usr/share/doc/stadiff/examples/* "$work/examples/"
 run_examples installed_examples "$work/examples" /usr/bin/stadiff
 
+# check_examples NAME FOLDER COMMAND...: stadiff-check with 1 cm tolerances on
+# the examples in FOLDER gives status 1 and the expected report.
+check_examples() {
+    local name=$1 folder=$2
+    shift 2
+    local status=0 why=""
+    (cd "$folder" && timeout -k 5 60 "$@" -t 0.01 SITE1 SITE2 >"$work/$name.out" 2>"$work/$name.err") ||
+        status=$?
+    [[ $status == 1 ]] || why+=" status $status;"
+    [[ -s $work/$name.err ]] && why+=" standard error: $(head -c 200 "$work/$name.err");"
+    cmp -s "$folder/expected_check_report.txt" "$work/$name.out" || why+=" the report differs from expected_check_report.txt;"
+    outcome "$name" "$why"
+}
+check_examples installed_check_examples "$work/examples" /usr/bin/stadiff-check
+
 # Container images often keep dpkg from installing any manual page.
 man_excluded=no
 grep -rqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/ && man_excluded=yes
@@ -117,6 +133,11 @@ if [[ -n $zip ]]; then
         i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols' || why+=" $(basename "$exe") is not stripped"
     done
     [[ -f $top/stadiff.exe ]] || why+=" no stadiff.exe"
+    [[ -f $top/stadiff-check.exe ]] || why+=" no stadiff-check.exe"
+    for page in stadiff stadiff-check; do
+        grep -q "^$page - " <(tr -d '\r' <"$top/$page.txt" 2>/dev/null | sed -n '/^NAME/,/^SYNOPSIS/p' | sed 's/^ *//') ||
+            why+=" no manual page $page.txt"
+    done
     if [[ $(grep -c $'\r$' "$top/README.txt") != $(wc -l <"$top/README.txt") ]]; then
         why+=" README.txt has lines without CR LF"
     fi
@@ -127,6 +148,7 @@ if [[ -n $zip ]]; then
     unset DISPLAY
     timeout 300 wineboot -i </dev/null >/dev/null 2>&1
     run_examples zip_examples "$top/examples" wine "$top/stadiff.exe"
+    check_examples zip_check_examples "$top/examples" wine "$top/stadiff-check.exe"
 fi
 
 outcomes packages

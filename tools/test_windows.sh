@@ -22,11 +22,13 @@ started=$SECONDS
 "$root/tools/build_windows.sh" --with-wine "$build_dir"
 exe=$build_dir/stadiff.exe
 reference=${STADIFF_REFERENCE:-}
-if [[ -z $reference ]]; then
+check_reference=${STADIFF_CHECK_REFERENCE:-}
+if [[ -z $reference || -z $check_reference ]]; then
     cmake -S "$root" -B "$build_dir/linux-ref" -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF \
         >/dev/null
-    cmake --build "$build_dir/linux-ref" --target stadiff -j "$(nproc)" >/dev/null
-    reference=$build_dir/linux-ref/stadiff
+    cmake --build "$build_dir/linux-ref" --target stadiff stadiff-check -j "$(nproc)" >/dev/null
+    reference=${reference:-$build_dir/linux-ref/stadiff}
+    check_reference=${check_reference:-$build_dir/linux-ref/stadiff-check}
 fi
 built=$SECONDS
 
@@ -344,6 +346,23 @@ trap_case unordered 1 '\r\nrun-time error M6101: MATH\r\n- floating-point error:
 trap_case divide 1 '\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by zero\r\n'
 trap_case overflow 1 '\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n'
 trap_case underflow 0 ''
+
+# --- stadiff-check ----------------------------------------------------------------
+
+# The companion, run the same way: its report, CSV and plan view, its
+# messages and exit statuses, and an output file replaced whole.
+stadiff_reference=$reference stadiff_exe=$exe
+reference=$check_reference exe=$build_dir/stadiff-check.exe
+same check_report no_setup '' -t 0.01 SITE1 SITE2
+same check_examples example_files '' --horizontal 0.005 --csv site.csv --svg site.svg --list SITE1 SITE2
+same check_big_sites no_setup '' --vertical=0.02 --csv big.csv --svg big.svg BIG1.XYZ BIG2
+same check_csv_to_output no_setup '' --csv - SITE1 SITE2
+same check_replaced old_report '' --csv out.txt BIG1 BIG2
+same check_console_input no_setup '   1 STA1\n   2  1.0 2.0 3.0\n   1 STA2\n   1 100\n' CON SITE2
+same check_missing_file no_setup '' SITE1 MISSING
+same check_bad_option no_setup '' -t -1 SITE1 SITE2
+same check_help no_setup '' --help
+reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the end-to-end tests --------------------------------------------------------
 

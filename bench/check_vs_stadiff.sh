@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# stadiff-check beside stadiff on the same generated coordinate files: wall
+# time, CPU time (user + system) and peak memory of each, best of a few runs.
+#
+#   check_vs_stadiff.sh STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]
+#
+# STADIFF_BENCH_SIZES (stations per file, default "1000000") and
+# STADIFF_BENCH_REPEATS (default 3) change the runs. stadiff-check runs
+# three ways: the report alone, with tolerances, and with the CSV and the
+# plan view written as well. Needs /usr/bin/time (Debian package time).
+set -euo pipefail
+
+if [[ $# -lt 3 || $# -gt 4 ]]; then
+    echo "usage: $0 STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" >&2
+    exit 2
+fi
+stadiff=$(realpath "$1")
+check=$(realpath "$2")
+generator=$(realpath "$3")
+parent=${4:-/tmp}
+read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-1000000}"
+repeats=${STADIFF_BENCH_REPEATS:-3}
+if [[ ! -x /usr/bin/time ]]; then
+    echo "$0 needs /usr/bin/time (apt-get install time)" >&2
+    exit 2
+fi
+
+work=$(mktemp -d "$parent/stadiff_check_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+
+# best NAME INPUT COMMAND...: the best wall and CPU time and the highest peak
+# of the repeated runs, as one line of the table. Status 1 (a station beyond
+# tolerance) counts as a complete run.
+best() {
+    local name=$1 input=$2
+    shift 2
+    local i wall cpu peak best_wall="" best_cpu="" top_peak=0 status
+    for ((i = 0; i < repeats; ++i)); do
+        status=0
+        /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" <"$input" >out.txt 2>err.txt || status=$?
+        if ((status > 1)); then
+            echo "$name ended with status $status: $(head -c 300 err.txt)" >&2
+            exit 1
+        fi
+        read -r wall user system peak < <(tail -n 1 time.txt)  # after any "exited with" line
+        cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+        if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
+        if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
+        if ((peak > top_peak)); then top_peak=$peak; fi
+    done
+    printf '%-34s %9s %9s %9.1f\n' "$name" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
+}
+
+echo "best of $repeats runs; standard output to a file; CPU = user + system"
+for n in "${sizes[@]}"; do
+    "$generator" "$n" FIRST.XYZ SECOND.XYZ
+    echo
+    echo "$n stations per file ($(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ))) bytes)"
+    printf '%-34s %9s %9s %9s\n' "program" "wall s" "CPU s" "peak MB"
+    best "stadiff" answers.txt "$stadiff"
+    best "stadiff-check" /dev/null "$check" FIRST SECOND
+    best "stadiff-check -t 0.01" /dev/null "$check" -t 0.01 FIRST SECOND
+    best "stadiff-check -t 0.01 --csv --svg" /dev/null "$check" -t 0.01 --csv c.csv --svg p.svg FIRST SECOND
+    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT c.csv p.svg
+done
