@@ -94,6 +94,8 @@ void on_trap(platform::FpKind kind) {
     platform::end_process(255);
 }
 
+[[noreturn]] void no_memory_to_start() { fail_start_up("not enough memory to start"); }
+
 void add_routine(Routine (&list)[max_routines], int& count, Routine routine) {
     if (count == max_routines) fail_start_up("too many start-up or exit routines");
     list[count++] = routine;
@@ -132,11 +134,12 @@ const std::vector<std::string>& argument_list() {
 
 void start_up(int argc, char** argv) {
     if (!platform::prepare_process()) fail_start_up("cannot open the null device for a closed standard stream");
-    try {
-        arguments = new std::vector<std::string>(platform::arguments(argc, argv));
-    } catch (const std::bad_alloc&) {
-        fail_start_up("not enough memory to start");
-    }
+    // An allocation that fails here ends the start-up in the new handler:
+    // throwing bad_alloc would need memory of its own, and without it the
+    // runtime aborts the process.
+    std::new_handler previous = std::set_new_handler(no_memory_to_start);
+    arguments = new std::vector<std::string>(platform::arguments(argc, argv));
+    std::set_new_handler(previous);
     platform::set_floating_point(on_trap);
     for (int i = 0; i < initialiser_count; ++i) initialisers[i]();
 }
