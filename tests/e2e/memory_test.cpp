@@ -52,19 +52,31 @@ std::size_t smallest_limit(const harness::Invocation& call, Enough enough, std::
     return fits * page;
 }
 
-// Start-up keeps the command-line arguments; with long ones it cannot, and
-// the run ends at once with status 255 and its message, before the banner.
+// Start-up keeps the command-line arguments, and when it cannot, the run
+// ends at once with status 255 and its message, before the banner: in every
+// address space from one page less than start-up needs down to the smallest
+// in which the program is loaded at all. Without arguments the failing
+// allocation is the first one of the process.
 TEST(Memory, NoMemoryAtStartUpEndsWithStatus255) {
     SKIP_WHEN_SANITIZED();
-    TempDir dir;
-    harness::Invocation call = invocation(file_mode, dir, "");
-    for (char letter = 'a'; letter < 'a' + 12; ++letter) call.args.push_back(std::string(100000, letter));
     const auto started = [](const harness::Result& r) { return r.out.starts_with("COMPUTER PROGRAM"); };
-    const std::size_t needed = smallest_limit(call, started, std::size_t{256} << 20);
-    ASSERT_GT(needed, 0u) << "the program does not start even in 256 MB";
-
-    const harness::Result r = run_limited(call, needed - page);
-    expect_outcome(r, "", "stadiff: not enough memory to start\r\n", 255);
+    // The loader's own failure: exit status 127 and no word from the program.
+    const auto loaded = [](const harness::Result& r) { return r.exit_code != 127; };
+    for (int count : {0, 12}) {
+        SCOPED_TRACE(std::to_string(count) + " arguments");
+        TempDir dir;
+        harness::Invocation call = invocation(file_mode, dir, "");
+        for (int i = 0; i < count; ++i) call.args.push_back(std::string(100000, static_cast<char>('a' + i)));
+        const std::size_t needed = smallest_limit(call, started, std::size_t{256} << 20);
+        ASSERT_GT(needed, 0u) << "the program does not start even in 256 MB";
+        const std::size_t least = smallest_limit(call, loaded, needed);
+        ASSERT_GT(least, 0u);
+        ASSERT_LT(least, needed);
+        for (std::size_t limit : {needed - page, least + (needed - least) / 2 / page * page, least}) {
+            SCOPED_TRACE(std::to_string((needed - limit) / page) + " pages less than start-up needs");
+            expect_outcome(run_limited(call, limit), "", "stadiff: not enough memory to start\r\n", 255);
+        }
+    }
 }
 
 // A first file of 19000 stations fills the table's reserved room; its name
