@@ -174,34 +174,35 @@ int numeric_text(Read& r, int width, bool real, char* text) {
 // convert_real give, taken in one pass. False, with nothing taken, for any
 // other field.
 bool plain_real_field(Connection& c, const Field& field, double* item) {
-    const int w = field.width;
     std::size_t n;
     const char* p = buffered_bytes(c, &n);
-    if (n < static_cast<std::size_t>(w)) return false;
-    int i = 0;
-    while (i < w && p[i] == ' ') ++i;
-    const bool negative = i < w && p[i] == '-';
-    if (i < w && (p[i] == '-' || p[i] == '+')) ++i;
+    if (n < static_cast<std::size_t>(field.width)) return false;
+    const char* const first = p;
+    const char* const end = p + field.width;
+    while (p < end && *p == ' ') ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    // Digits, a point, digits: the value is their integer times 10^-scale.
     std::uint64_t digits = 0;
-    std::size_t count = 0, point = 0;
-    bool has_point = false;
-    for (; i < w; ++i) {
-        const unsigned v = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-        if (v <= 9) {
-            if (++count > max_scaled_digits) return false;
-            digits = digits * 10 + v;
-        } else if (p[i] == '.' && !has_point) {
-            has_point = true;
-            point = count;
-        } else {
-            break;
+    auto digit_run = [&] {
+        const char* start = p;
+        for (unsigned v; p < end && (v = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
+            digits = digits * 10 + v;  // wraps only past max_scaled_digits
         }
+        return static_cast<std::size_t>(p - start);
+    };
+    std::size_t count = digit_run();
+    std::size_t scale = static_cast<std::size_t>(field.decimals);
+    if (p < end && *p == '.') {
+        ++p;
+        scale = digit_run();
+        count += scale;
     }
-    while (i < w && p[i] == ' ') ++i;
-    if (count == 0 || (i < w && !ends_field(static_cast<unsigned char>(p[i])))) return false;
-    const std::size_t scale = has_point ? count - point : static_cast<std::size_t>(field.decimals);
+    while (p < end && *p == ' ') ++p;
+    if (count == 0 || count > max_scaled_digits) return false;
+    if (p < end && !ends_field(static_cast<unsigned char>(*p))) return false;
     if (!scaled_decimal(digits, scale, negative, item)) return false;
-    take_bytes(c, static_cast<std::size_t>(i));
+    take_bytes(c, static_cast<std::size_t>(p - first));
     return true;
 }
 
@@ -227,11 +228,11 @@ bool convert_integer(const char* text, int len, std::int32_t* value) {
     return true;
 }
 
-Connection* input_connection(std::int32_t unit) {
+// The connection that serves a read of the unit, given the unit's own.
+Connection* input_connection(std::int32_t unit, Connection* unit_connection) {
     if (unit == console_unit) return &console_input();
-    Connection* c = find_unit(unit);
-    if (c != nullptr && c->kind == Kind::console) return &console_input();
-    return c;
+    if (unit_connection != nullptr && unit_connection->kind == Kind::console) return &console_input();
+    return unit_connection;
 }
 
 // The text of a numeric field holds one character more than the field is
@@ -246,7 +247,7 @@ Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bo
                             : unit_connection ? std::string_view(unit_connection->name)
                                               : std::string_view("?");
     begin_statement(StatementKind::read, name, error_branch, end_branch);
-    current.c = input_connection(unit);
+    current.c = input_connection(unit, unit_connection);
     current.status = done;
     current.started = false;
     if (current.c == nullptr) {

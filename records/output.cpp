@@ -8,7 +8,9 @@
 #include "records/connection.h"
 #include "records/edit_real.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace records {
@@ -41,8 +43,9 @@ public:
     void append_blanks(std::size_t n);
 
 private:
-    // Bytes as they are into the console record assembled in the buffer, or
-    // into the report file's buffer, which is written out when it is full.
+    // Bytes as they are (blanks for nullptr) into the console record
+    // assembled in the buffer, or into the report file's buffer, which is
+    // written out when it is full.
     void store(const char* bytes, std::size_t n);
     void write_console_piece(bool last);
 
@@ -57,41 +60,33 @@ void Record::append(const char* bytes, std::size_t n) {
     if (pending_ > 0) {
         std::size_t blanks = pending_;
         pending_ = 0;
-        append_blanks(blanks);
+        store(nullptr, blanks);
     }
     store(bytes, n);
 }
 
-void Record::append_blanks(std::size_t n) {
-    static constexpr auto blanks = [] {
-        std::array<char, 64> a{};
-        a.fill(' ');
-        return a;
-    }();
-    while (n > 0) {
-        std::size_t k = std::min(n, blanks.size());
-        append(blanks.data(), k);
-        n -= k;
-    }
-}
+void Record::append_blanks(std::size_t n) { append(nullptr, n); }
 
 void Record::store(const char* bytes, std::size_t n) {
+    // Both forms fill the buffer up to its end: the console record behind
+    // the room for its line control.
+    std::size_t& filled = console_form_ ? len_ : c_.out_len;
+    const std::size_t start = console_form_ ? control_room : 0;
     while (n > 0) {
-        if (console_form_) {
-            if (len_ == record_room) write_console_piece(false);
-            std::size_t k = std::min(n, record_room - len_);
-            std::memcpy(c_.out + control_room + len_, bytes, k);
-            len_ += k;
-            bytes += k;
-            n -= k;
-        } else {
-            if (c_.out_len == file_buffer_size) flush_output(c_);
-            std::size_t k = std::min(n, file_buffer_size - c_.out_len);
-            std::memcpy(c_.out + c_.out_len, bytes, k);
-            c_.out_len += k;
-            bytes += k;
-            n -= k;
+        if (start + filled == file_buffer_size) {
+            if (console_form_) write_console_piece(false);
+            else flush_output(c_);
         }
+        std::size_t k = std::min(n, file_buffer_size - start - filled);
+        char* to = c_.out + start + filled;
+        if (bytes != nullptr) {
+            std::memcpy(to, bytes, k);
+            bytes += k;
+        } else {
+            std::memset(to, ' ', k);
+        }
+        filled += k;
+        n -= k;
     }
 }
 
@@ -143,11 +138,46 @@ void edit_text(Record& r, const Field& f, std::string_view item) {
     }
 }
 
+// A line of the report is shown again on the console, with the same
+// values in the same fields: the last few narrow real fields edited are
+// kept and copied instead of edited again.
+class RecentFields {
+public:
+    const char* edited(double x, int w, int d) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+        if (w > max_width) return nullptr;
+        for (Entry& e : entries_) {
+            if (e.w == w && e.d == d && e.bits == bits) return e.text;
+        }
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % kept;
+        edit_real(x, w, d, e.text);
+        e.bits = bits;
+        e.w = w;
+        e.d = d;
+        return e.text;
+    }
+
+private:
+    static constexpr int kept = 4;
+    static constexpr int max_width = 24;
+    struct Entry {
+        std::uint64_t bits = 0;
+        int w = 0, d = 0;  // w 0: empty
+        char text[max_width];
+    };
+    Entry entries_[kept];
+    int next_ = 0;
+};
+
+RecentFields recent_fields;
+
 void edit(Record& r, const Field& f, const Item& item) {
     if (f.kind == FieldKind::text && item.type == Item::Type::text) return edit_text(r, f, item.text);
     char field[Layout::max_width];
     std::size_t w = f.width == 0 ? 1 : static_cast<std::size_t>(f.width);
     if (f.kind == FieldKind::real && item.type == Item::Type::real) {
+        if (const char* text = recent_fields.edited(item.real, f.width, f.decimals)) return r.append(text, w);
         edit_real(item.real, f.width, f.decimals, field);
     } else {
         std::memset(field, '*', w);  // an item of the wrong type for its field
