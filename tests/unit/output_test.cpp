@@ -7,6 +7,7 @@
 #include "records/program.h"
 #include "scratch.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +43,22 @@ TEST_F(ReportOutput, HeaderAndStationLinesHaveTheirExactColumns) {
               " STA1           .0123      -.0456       .0010\r\n"
               " STA2     ***********     12.3456\r\n"
               " STA3                                 -1.5000\r\n");
+}
+
+// A value edited once is kept for the console's copy of the line; it must
+// never stand for the same value in another field or for a near value.
+TEST_F(ReportOutput, OneValueInFieldsOfOtherWidthsAndDecimals) {
+    ASSERT_EQ(records::open_unit(3, "R.TXT", "UNKNOWN", true), 0);
+    constexpr Layout fields = records::program_layout("(F11.4,F8.2,F11.4,F11.3,F5.4,F11.4)");
+    // 12.34565 is stored as 12.345649999999999..., its neighbour above as
+    // 12.345650000000001...; the double nearest 0.00035 lies below it too,
+    // but its 17-digit form is the tie.
+    const double x = 12.34565;
+    records::write_items(3, fields, {Item(x), Item(x), Item(-x), Item(x), Item(x), Item(std::nextafter(x, 20.0))});
+    records::write_items(3, fields, {Item(0.0), Item(-0.0), Item(0.00035), Item(-0.0), Item(0.00035)});
+    records::close_unit(3);
+    EXPECT_EQ(read("R.TXT"), "    12.3456   12.35   -12.3456     12.346*****    12.3457\r\n"
+                             "      .0000     .00      .0004       .000.0004\r\n");
 }
 
 TEST_F(ReportOutput, RecordsLongerThanTheBufferArriveWhole) {
