@@ -28,7 +28,30 @@ std::size_t slot_of(std::uint64_t k, std::size_t mask) {
 
 }  // namespace
 
+// The slot of the first entry of the name, or of the free slot where it
+// would go.
+std::size_t StationTable::slot_for(std::uint64_t k) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot_of(k, mask);
+    while (slots_[i] != 0 && key((*this)[slots_[i] - 1].name) != k) i = (i + 1) & mask;
+    return i;
+}
+
+// Indexes the last entry added, unless an earlier one has its name. The
+// index always has room for it (see add).
+void StationTable::index_last() const {
+    if (!last_unindexed_) return;
+    last_unindexed_ = false;
+    std::size_t i = count_ - 1;
+    std::uint32_t& slot = slots_[slot_for(key((*this)[i].name))];
+    if (slot != 0) return;  // the search keeps finding the earlier entry
+    slot = static_cast<std::uint32_t>(count_);
+    firsts_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++names_;
+}
+
 const Station* StationTable::find(const char* name) const {
+    index_last();
     std::uint64_t k = key(name);
     std::size_t g = next_guess_;
     if (g < count_ && first_of_name(g)) {
@@ -39,21 +62,18 @@ const Station* StationTable::find(const char* name) const {
         }
     }
     if (slots_.empty()) return nullptr;
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(k, mask);; i = (i + 1) & mask) {
-        std::uint32_t s = slots_[i];
-        if (s == 0) return nullptr;
-        const Station& entry = (*this)[s - 1];
-        if (key(entry.name) == k) {
-            next_guess_ = s;
-            return &entry;
-        }
-    }
+    std::uint32_t s = slots_[slot_for(k)];
+    if (s == 0) return nullptr;
+    next_guess_ = s;
+    return &(*this)[s - 1];
 }
 
+// A station is indexed when the next one is added or the table is searched:
+// its slot, asked for in advance, has then come into the cache while the
+// next station was read.
 bool StationTable::add(const Station& station) {
-    bool indexed = find(station.name) != nullptr;
-    if (!indexed && 2 * (names_ + 1) > slots_.size() && !grow_index()) return false;
+    // Room for the last entry and this one, so that indexing never grows.
+    if (2 * (names_ + 2) > slots_.size() && !grow_index()) return false;
     if (firsts_.size() * 64 == count_) {
         try {
             firsts_.push_back(0);
@@ -70,16 +90,13 @@ bool StationTable::add(const Station& station) {
             return false;
         }
     }
+    index_last();
     entry(count_) = station;
     ++count_;
-    if (indexed) return true;  // the search keeps finding the earlier entry
-    firsts_[(count_ - 1) / 64] |= std::uint64_t{1} << ((count_ - 1) % 64);
-    std::uint64_t k = key(station.name);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot_of(k, mask);
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(count_);
-    ++names_;
+    last_unindexed_ = true;
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[slot_of(key(station.name), slots_.size() - 1)]);
+#endif
     return true;
 }
 

@@ -42,17 +42,21 @@ public:
 
 private:
     bool grow_index();
+    std::size_t slot_for(std::uint64_t k) const;
+    void index_last() const;
     bool first_of_name(std::size_t i) const { return (firsts_[i / 64] >> (i % 64)) & 1; }
     Station& entry(std::size_t i) { return const_cast<Station&>(std::as_const(*this)[i]); }
 
     Station first_[reserved];
     std::vector<std::unique_ptr<Station[]>> more_;  // further chunks of `reserved` entries
     std::size_t count_ = 0;
-    // Open addressing: entry number + 1, or 0 for a free slot.
-    std::vector<std::uint32_t> slots_;
-    std::size_t names_ = 0;
+    // Open addressing: entry number + 1, or 0 for a free slot. The last
+    // entry added waits to be indexed until the next add or search.
+    mutable std::vector<std::uint32_t> slots_;
+    mutable std::size_t names_ = 0;
+    mutable bool last_unindexed_ = false;
     // Bit i: entry i is the first of its name, the one the index gives.
-    std::vector<std::uint64_t> firsts_;
+    mutable std::vector<std::uint64_t> firsts_;
     mutable std::size_t next_guess_ = 0;
 };
 

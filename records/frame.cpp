@@ -105,7 +105,12 @@ void add_routine(Routine (&list)[max_routines], int& count, Routine routine) {
 
 void begin_statement(StatementKind kind, std::string_view connection_name, bool error_branch,
                      bool end_branch) {
-    statement = {kind, connection_name, error_branch, end_branch};
+    // Member by member: built whole on the stack and copied, the record
+    // costs a stalled load at every statement.
+    statement.kind = kind;
+    statement.connection_name = connection_name;
+    statement.error_branch = error_branch;
+    statement.end_branch = end_branch;
 }
 
 Statement current_statement() { return statement; }

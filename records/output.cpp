@@ -48,6 +48,10 @@ private:
     // written out when it is full.
     void store(const char* bytes, std::size_t n);
     void write_console_piece(bool last);
+    // Both forms fill the buffer up to its end, from start() on: the console
+    // record behind the room for its line control.
+    std::size_t& filled() { return console_form_ ? len_ : c_.out_len; }
+    std::size_t start() const { return console_form_ ? control_room : 0; }
 
     Connection& c_;
     bool console_form_;
@@ -57,6 +61,16 @@ private:
 };
 
 void Record::append(const char* bytes, std::size_t n) {
+    std::size_t& filled = this->filled();
+    const std::size_t at = start() + filled;
+    if (bytes != nullptr && pending_ + n <= file_buffer_size - at) {
+        // The common case: the blanks and the piece fit where they go.
+        std::memset(c_.out + at, ' ', pending_);
+        std::memcpy(c_.out + at + pending_, bytes, n);
+        filled += pending_ + n;
+        pending_ = 0;
+        return;
+    }
     if (pending_ > 0) {
         std::size_t blanks = pending_;
         pending_ = 0;
@@ -68,10 +82,8 @@ void Record::append(const char* bytes, std::size_t n) {
 void Record::append_blanks(std::size_t n) { append(nullptr, n); }
 
 void Record::store(const char* bytes, std::size_t n) {
-    // Both forms fill the buffer up to its end: the console record behind
-    // the room for its line control.
-    std::size_t& filled = console_form_ ? len_ : c_.out_len;
-    const std::size_t start = console_form_ ? control_room : 0;
+    std::size_t& filled = this->filled();
+    const std::size_t start = this->start();
     while (n > 0) {
         if (start + filled == file_buffer_size) {
             if (console_form_) write_console_piece(false);

@@ -52,6 +52,30 @@ TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
     }
 }
 
+// The last station added is indexed only at the next add or search: a
+// search right after an add must already see it, and a duplicate added
+// last must not hide the first entry of its name.
+TEST(StationTable, SearchesBetweenAddsSeeTheLastStation) {
+    comparison::StationTable table;
+    const struct {
+        const char* added;
+        const char* searched;
+        double first;  // 0: not found
+    } steps[] = {{"A", "A", 1}, {"A", "A", 1}, {"B", "B", 3}, {"C", "A", 1},
+                 {"B", "B", 3}, {"D", "C", 4}, {"E", "E", 7}, {"F", "G", 0}};
+    for (int i = 0; i < 8; ++i) {
+        table.add(station(steps[i].added, i + 1, 0, 0));
+        const Station* found = table.find(station(steps[i].searched, 0, 0, 0).name);
+        if (steps[i].first == 0) {
+            EXPECT_EQ(found, nullptr) << i;
+        } else {
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(found->easting, steps[i].first) << i;
+        }
+    }
+    EXPECT_EQ(table.find(station("F", 0, 0, 0).name)->easting, 8);
+}
+
 TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
     comparison::StationTable table;
     constexpr int n = 100000;
