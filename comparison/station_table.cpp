@@ -101,19 +101,22 @@ bool StationTable::add(const Station& station) {
 }
 
 bool StationTable::grow_index() {
-    std::vector<std::uint32_t> old;
+    std::vector<std::uint32_t> bigger;
     try {
-        old.assign(slots_.empty() ? std::size_t{1} << 15 : slots_.size() * 2, 0);
+        bigger.assign(slots_.empty() ? std::size_t{1} << 15 : slots_.size() * 2, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    old.swap(slots_);
+    slots_ = std::move(bigger);  // the old slots go at once: the entries say all
+    // The indexed entries (the first of each name; the last entry added is
+    // not yet among them) in file order: their names are read one after the
+    // other, not at random.
     std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t s : old) {
-        if (s == 0) continue;
-        std::size_t i = slot_of(key((*this)[s - 1].name), mask);
+    for (std::size_t e = 0; e < count_; ++e) {
+        if (!first_of_name(e)) continue;
+        std::size_t i = slot_of(key((*this)[e].name), mask);
         while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = s;
+        slots_[i] = static_cast<std::uint32_t>(e + 1);
     }
     return true;
 }
