@@ -2,17 +2,24 @@
 # Builds the 32-bit Windows console programs <build dir>/stadiff.exe and
 # stadiff-check.exe on Debian by cross-compiling with mingw-w64, installing
 # the cross compiler when it is missing; with --with-wine it also installs
-# wine (32-bit), which tools/test_windows.sh runs the programs under. Checks
-# that the programs need no DLL beyond the system's.
-# Usage: tools/build_windows.sh [--with-wine] [build dir, default build-win]
+# wine (32-bit), which tools/test_windows.sh runs the programs under; with
+# --with-tests it also builds the Windows tests of tests/windows (GoogleTest
+# from its sources, installed when missing). Checks that the programs need no
+# DLL beyond the system's.
+# Usage: tools/build_windows.sh [--with-wine] [--with-tests] [build dir, default build-win]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 with_wine=no
-if [[ ${1:-} == --with-wine ]]; then
-    with_wine=yes
+with_tests=no
+while [[ ${1:-} == --with-* ]]; do
+    case $1 in
+    --with-wine) with_wine=yes ;;
+    --with-tests) with_tests=yes ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
     shift
-fi
+done
 build_dir=${1:-$root/build-win}
 compiler=i686-w64-mingw32-g++-posix
 objdump=i686-w64-mingw32-objdump
@@ -33,6 +40,10 @@ if [[ $with_wine == yes ]] && ! { command -v wine >/dev/null && dpkg -s wine32:i
     fi
     apt_install wine wine32:i386
 fi
+if [[ $with_tests == yes && ! -f /usr/src/googletest/CMakeLists.txt ]]; then
+    echo "installing the GoogleTest sources"
+    apt_install googletest
+fi
 echo "install: $((SECONDS - start)) s"
 
 start=$SECONDS
@@ -40,8 +51,9 @@ generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$root" -B "$build_dir" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"  # the programs and the manual pages as text
+    -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS="$([[ $with_tests == yes ]] && echo ON || echo OFF)" >/dev/null
+# The programs, the manual pages as text, and with --with-tests the tests.
+cmake --build "$build_dir" -j "$(nproc)"
 echo "build: $((SECONDS - start)) s"
 
 # Only DLLs that every Windows system has may be imported.

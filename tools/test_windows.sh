@@ -4,8 +4,10 @@
 # as the reference, runs both on the same inputs in fresh folders and compares
 # standard output, standard error, exit status and every file left behind, byte
 # for byte; then the cases only Windows has: the command line handed over as one
-# string, names under another letter case or path, device names in file names.
-# Every run has a timeout and its standard input from a file or a pipe.
+# string, names under another letter case or path, device names in file names;
+# the arithmetic traps, and the real field unit tests built for Windows
+# (tests/windows). Every run has a timeout and its standard input from a file
+# or a pipe.
 #
 # Usage: tools/test_windows.sh
 #   STADIFF_REFERENCE=<Linux stadiff>  use this reference instead of building one
@@ -19,7 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$root/build-win
 started=$SECONDS
 
-"$root/tools/build_windows.sh" --with-wine "$build_dir"
+"$root/tools/build_windows.sh" --with-wine --with-tests "$build_dir"
 exe=$build_dir/stadiff.exe
 reference=${STADIFF_REFERENCE:-}
 check_reference=${STADIFF_CHECK_REFERENCE:-}
@@ -60,32 +62,10 @@ wineserver -f -p </dev/null >/dev/null 2>&1 &
 server_pid=$!
 prepared=$SECONDS
 
-# Starts a program with a command line given exactly, for the cases where the
-# splitting of the command line is tested: wine would build its own from the
-# Linux arguments. The child inherits the standard handles.
-cat >"$work/launch.cpp" <<'EOF'
-#include <windows.h>
-int main() {
-    static char program[32768], line[32768];
-    DWORD p = GetEnvironmentVariableA("LAUNCH_PROGRAM", program, sizeof program);
-    DWORD l = GetEnvironmentVariableA("LAUNCH_COMMAND_LINE", line, sizeof line);
-    if (p == 0 || p >= sizeof program || l == 0 || l >= sizeof line) return 120;
-    STARTUPINFOA start = {};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION child;
-    if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child))
-        return 121;
-    WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD status = 121;
-    GetExitCodeProcess(child.hProcess, &status);
-    return static_cast<int>(status);
-}
-EOF
-i686-w64-mingw32-g++-posix -O2 -static -o "$work/launch.exe" "$work/launch.cpp"
+# The programs of tests/windows: one starts a program with a command line
+# given exactly, the other runs the record layer into each arithmetic trap.
+launch=$build_dir/tests/windows/launch.exe
+trap_program=$build_dir/tests/windows/trap_program.exe
 
 # The program again in a folder with blanks, as it is often installed.
 mkdir "$work/bin dir"
@@ -147,7 +127,7 @@ run_windows() {
     shift 2
     local command=(wine "$exe" "$@")
     if [[ -n $line ]]; then
-        command=(env LAUNCH_PROGRAM="$installed" LAUNCH_COMMAND_LINE="$line" wine "$work/launch.exe")
+        command=(env LAUNCH_PROGRAM="$installed" LAUNCH_COMMAND_LINE="$line" wine "$launch")
     fi
     local status=0
     if [[ $input == pipe ]]; then
@@ -302,38 +282,11 @@ full_device output_on_full_device 'BIG1\nBIG2\nR.TXT\n' small/out.txt
 
 # --- arithmetic traps -------------------------------------------------------------
 
-# A run frame whose main routine does the operation its argument names; the
-# comparison itself never traps. Underflow does not trap: the run stops.
-cat >"$work/trap.cpp" <<'EOF'
-#include "records/frame.h"
-#include "records/program.h"
-
-#include <limits>
-
-namespace {
-volatile double zero = 0.0, one = 1.0, huge = 1e308, tiny = 1e-308, result;
-volatile double quiet_nan = std::numeric_limits<double>::quiet_NaN();
-void operate() {
-    const std::vector<std::string>& a = records::argument_list();
-    std::string kind = a.empty() ? "" : a[0];
-    if (kind == "invalid") result = zero / zero;
-    if (kind == "unordered") result = quiet_nan < one;
-    if (kind == "divide") result = one / zero;
-    if (kind == "overflow") result = huge * huge;
-    if (kind == "underflow") result = tiny * tiny;
-}
-}  // namespace
-
-int main(int argc, char** argv) { records::run_program(argc, argv, operate); }
-EOF
-i686-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root" -o "$work/trap.exe" "$work/trap.cpp" \
-    "$build_dir/libstadiff_records.a" "$build_dir/libstadiff_platform.a"
-
 # trap_case KIND STATUS EXPECTED_ERROR: standard output stays empty.
 trap_case() {
     local out=$work/trap_$1
     local status=0
-    timeout -k 5 60 wine "$work/trap.exe" "$1" </dev/null >"$out.out" 2>"$out.err" || status=$?
+    timeout -k 5 60 wine "$trap_program" "$1" </dev/null >"$out.out" 2>"$out.err" || status=$?
     local why=""
     [[ $status == "$2" ]] || why+=" status $status;"
     [[ -s $out.out ]] && why+=" standard output not empty;"
@@ -363,6 +316,18 @@ same check_missing_file no_setup '' SITE1 MISSING
 same check_bad_option no_setup '' -t -1 SITE1 SITE2
 same check_help no_setup '' --help
 reference=$stadiff_reference exe=$stadiff_exe
+
+# --- the real field tests -------------------------------------------------------
+
+# The 32-bit program edits and converts reals on the x87 unit, not with the
+# Linux build's code: the unit tests of both, with their exact references,
+# run as a Windows program.
+log=$work/real_field_tests.log
+why=""
+(cd "$work" && timeout -k 10 600 wine "$build_dir/tests/windows/real_field_tests.exe" </dev/null \
+    >"$log" 2>&1) || { why=" see above"; tail -n 40 "$log"; }
+echo "real field tests: $(grep -E '^\[  (PASSED|FAILED)  \]' "$log" | tr '\n' ' ')"
+outcome real_field_tests "$why"
 
 # --- the end-to-end tests --------------------------------------------------------
 

@@ -127,8 +127,13 @@ TEST_F(EditReal, InfinityAndNotANumber) {
         {0x7FF8000000000000, 11, "1#QNAN....."},
         {0xFFF8000000000001, 11, "1#QNAN....."},
         {0x7FFFFFFFFFFFFFFF, 6, "1#QNAN"},
+#if !defined(__i386__) || defined(__SSE2_MATH__)
+        // On the x87 unit a signalling not-a-number cannot reach the editing
+        // intact: loading it is an invalid operation, which traps (and with
+        // the trap masked it turns quiet). The program never has one.
         {0x7FF0000000000001, 11, "1#SNAN....."},
         {0xFFF4000000000000, 8, "1#SNAN.."},
+#endif
         {0xFFF8000000000000, 11, "1#IND......"},
         {0xFFF8000000000000, 3, "1#I"},
         {0x7FF0000000000000, 1, "1"},

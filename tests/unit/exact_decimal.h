@@ -10,6 +10,9 @@
 #include <cfenv>
 #include <cstdint>
 #include <cstdio>
+#if defined(_WIN32)
+#include <float.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,15 +179,36 @@ private:
 };
 
 // Makes invalid operation, division by zero and overflow trap for its life.
+// On Windows it also sets the rest of the program's settings, which the
+// 32-bit x87 unit does not have by default: double precision, rounding to
+// nearest.
 class TrapGuard {
 public:
+#if defined(_WIN32)
+    TrapGuard() {
+        _clearfp();
+        unsigned int control;
+        _controlfp_s(&control, _PC_53 | _RC_NEAR | _EM_UNDERFLOW | _EM_INEXACT | _EM_DENORMAL, mask);
+    }
+    ~TrapGuard() {
+        _clearfp();
+        unsigned int control;
+        _controlfp_s(&control, _CW_DEFAULT, mask);
+    }
+#else
     TrapGuard() {
         std::feclearexcept(FE_ALL_EXCEPT);
         feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     }
     ~TrapGuard() { fedisableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }
+#endif
     TrapGuard(const TrapGuard&) = delete;
     TrapGuard& operator=(const TrapGuard&) = delete;
+
+private:
+#if defined(_WIN32)
+    static constexpr unsigned int mask = _MCW_PC | _MCW_RC | _MCW_EM;
+#endif
 };
 
 }  // namespace exact_decimal
