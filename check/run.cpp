@@ -43,7 +43,7 @@ std::string_view message_of(Status code) {
 
 int report_trouble(std::string_view, std::string_view message) {
     std::fflush(stdout);
-    complain(reading.empty() ? std::string_view(program_name) : std::string_view(reading), message);
+    complain(reading.empty() ? std::string_view("comparison") : std::string_view(reading), message);
     return trouble;
 }
 

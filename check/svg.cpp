@@ -35,6 +35,13 @@ int decimals_for(long double step) {
 
 NumberText px(long double v) { return decimal_text(v, 2); }
 
+// A value of the mapping, in full whatever its size.
+std::string mapping(long double v) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.21Lg", v);
+    return text;
+}
+
 // Text content or attribute value: markup escaped, the bytes of a name above
 // 127 taken as Latin-1 characters, control characters shown as "?".
 void escaped(TextOut& out, std::string_view text) {
@@ -54,6 +61,15 @@ void escaped(TextOut& out, std::string_view text) {
             }
         }
     }
+}
+
+// Widens [lo, hi] by the pad on either side, and by a few units of the last
+// place where the pad is lost in the size of the coordinates.
+void widen(long double& lo, long double& hi, long double pad) {
+    lo -= pad, hi += pad;
+    if (hi > lo) return;
+    long double ulps = std::max(std::fabs(lo), std::fabs(hi)) * 1e-15L;
+    lo -= ulps, hi += ulps;
 }
 
 struct Extent {
@@ -105,7 +121,8 @@ void Plan::lay_out() {
     }
     long double span = std::max(ext_.e_max - ext_.e_min, ext_.n_max - ext_.n_min);
     long double pad = span > 0 ? span / 20 : 1;
-    ext_.e_min -= pad, ext_.e_max += pad, ext_.n_min -= pad, ext_.n_max += pad;
+    widen(ext_.e_min, ext_.e_max, pad);
+    widen(ext_.n_min, ext_.n_max, pad);
     scale_ = std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min));
     plot_w_ = (ext_.e_max - ext_.e_min) * scale_;
     plot_h_ = (ext_.n_max - ext_.n_min) * scale_;
@@ -122,10 +139,9 @@ void Plan::header() {
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width_).view() << "\" height=\""
          << px(height_).view() << "\" viewBox=\"0 0 " << px(width_).view() << ' ' << px(height_).view() << "\"";
     // The mapping: x = data-x0 + (E - data-e0) * data-scale, y = data-y0 + (data-n0 - N) * data-scale.
-    out_ << " data-e0=\"" << decimal_text(ext_.e_min, 6).view() << "\" data-n0=\""
-         << decimal_text(ext_.n_max, 6).view() << "\" data-x0=\"" << px(left).view() << "\" data-y0=\""
-         << px(top).view() << "\" data-scale=\"" << decimal_text(scale_, 9).view() << "\" data-vector-scale=\""
-         << decimal_text(vector_scale_, 6).view() << "\" data-bar-scale=\"" << decimal_text(bar_scale_, 6).view()
+    out_ << " data-e0=\"" << mapping(ext_.e_min) << "\" data-n0=\"" << mapping(ext_.n_max) << "\" data-x0=\""
+         << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\"" << mapping(scale_)
+         << "\" data-vector-scale=\"" << mapping(vector_scale_) << "\" data-bar-scale=\"" << mapping(bar_scale_)
          << "\" data-legend-top=\"" << px(top + plot_h_ + axis_room).view() << "\">\n";
     out_ << "<title>";
     escaped(out_, in_.first_name);

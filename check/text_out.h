@@ -6,6 +6,7 @@
 #include "comparison/station_table.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace check {
@@ -18,6 +19,8 @@ public:
         std::fwrite(text.data(), 1, text.size(), stream_);
         return *this;
     }
+    TextOut& operator<<(const char* text) { return *this << std::string_view(text); }
+    TextOut& operator<<(const std::string& text) { return *this << std::string_view(text); }
     TextOut& operator<<(char c) {
         std::fputc(c, stream_);
         return *this;

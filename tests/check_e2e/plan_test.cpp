@@ -19,7 +19,7 @@ using harness::TempDir;
 
 double attribute(const std::string& element, const std::string& name) {
     std::smatch m;
-    std::regex pattern(" " + name + "=\"([-0-9.]+)\"");
+    std::regex pattern(" " + name + "=\"([-+0-9.eE]+)\"");
     if (!std::regex_search(element, m, pattern)) {
         ADD_FAILURE() << "no " << name << " in " << element.substr(0, 200);
         return 0;
@@ -207,6 +207,29 @@ TEST(Plan, OneVectorPerComparedStationAtItsPlace) {
     Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), static_cast<int>(attribute(plan.root, "width")),
                          static_cast<int>(attribute(plan.root, "height")));
     expect_red_where_beyond(pic, plan);
+}
+
+TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlan) {
+    TempDir dir;
+    // A single station: the plan has no extent of its own. Coordinates near
+    // the largest a real field can hold: their squares exceed a double.
+    dir.write("ONE1.XYZ", coordinate_file({{"A", "1000.0000", "2000.0000", "100.0000"}}));
+    dir.write("ONE2.XYZ", coordinate_file({{"A", "1000.0100", "2000.0000", "100.0000"}}));
+    dir.write("FAR1.XYZ", coordinate_file({{"A", "1.E300", "1.E308", "1.E300"}}));
+    dir.write("FAR2.XYZ", coordinate_file({{"A", "1.E-300", "1.E200", "1.0"}}));
+    dir.write("HUGE1.XYZ", coordinate_file({{"A", "1.E300", "1.E308", "1.E300"}, {"B", "1.E300", "1.0", "2.0"}}));
+    dir.write("HUGE2.XYZ", coordinate_file({{"A", "1.E-300", "1.E200", "1.0"}, {"B", "1.0", "1.E308", "2.0"}}));
+    for (const char* pair : {"ONE", "FAR", "HUGE"}) {
+        SCOPED_TRACE(pair);
+        std::string first = std::string(pair) + "1", second = std::string(pair) + "2";
+        harness::Result r = check(dir, {"-t", "0.001", "--svg", "plan.svg", "--csv", "rows.csv", first, second});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "");
+        ASSERT_TRUE(well_formed(dir.path("plan.svg")));
+        Plan plan = parse(dir.read("plan.svg"));
+        EXPECT_GT(attribute(plan.root, "data-scale"), 0);
+        EXPECT_EQ(csv_rows(dir.read("rows.csv")).size(), std::string(pair) == "HUGE" ? 2u : 1u);
+    }
 }
 
 TEST(Plan, TheExamplesRenderedForAPerson) {
