@@ -5,6 +5,8 @@
 
 #include "records/edit_real.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +54,21 @@ NumberText decimal_text(long double x, int decimals) {
     if (t.text_[0] == '-' && std::strspn(t.text_ + 1, "0.") == t.size_ - 1) {
         std::memmove(t.text_, t.text_ + 1, --t.size_);
     }
+    return t;
+}
+
+NumberText hundredths_text(long double x) {
+    if (!(std::fabs(x) < 1e15L)) return decimal_text(x, 2);
+    long long h = std::llround(x * 100);
+    NumberText t;
+    char* p = t.text_;
+    if (h < 0) *p++ = '-';
+    unsigned long long u = h < 0 ? 0ull - static_cast<unsigned long long>(h) : static_cast<unsigned long long>(h);
+    p = std::to_chars(p, t.text_ + sizeof t.text_, u / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + u % 100 / 10);
+    *p++ = static_cast<char>('0' + u % 10);
+    t.size_ = static_cast<std::size_t>(p - t.text_);
     return t;
 }
 

@@ -16,6 +16,7 @@ public:
 private:
     friend NumberText difference_text(double x);
     friend NumberText decimal_text(long double x, int decimals);
+    friend NumberText hundredths_text(long double x);
     char text_[400];
     std::size_t size_ = 0;
 };
@@ -26,5 +27,9 @@ NumberText difference_text(double x);
 
 // Any other value rounded to the decimals given; no sign when it shows as 0.
 NumberText decimal_text(long double x, int decimals = 4);
+
+// The same with 2 decimals, by whole hundredths, a tie rounded away from 0:
+// quick, for the many positions of a plan.
+NumberText hundredths_text(long double x);
 
 }  // namespace check

@@ -33,7 +33,7 @@ int decimals_for(long double step) {
     return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9L)), 0, 8);
 }
 
-NumberText px(long double v) { return decimal_text(v, 2); }
+NumberText px(long double v) { return hundredths_text(v); }
 
 // A value of the mapping, in full whatever its size.
 std::string mapping(long double v) {

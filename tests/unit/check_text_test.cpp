@@ -52,6 +52,14 @@ TEST(NumberText, EveryDoubleFits) {
     EXPECT_EQ(check::difference_text(-1e300).view().substr(0, 2), "-1");
 }
 
+TEST(NumberText, HundredthsAgreeWithTheGeneralConversionAwayFromTies) {
+    for (long double x : {0.0L, -0.0L, 0.004L, -0.004L, 0.006L, -0.006L, 1.234L, -1.236L, 999.999L, 123456.785001L,
+                          -42.0L, 1e16L, -3e20L}) {
+        EXPECT_EQ(check::hundredths_text(x).view(), check::decimal_text(x, 2).view()) << static_cast<double>(x);
+    }
+    EXPECT_EQ(check::hundredths_text(0.125L).view(), "0.13") << "a tie away from 0";
+}
+
 TEST(NumberText, OtherValuesRoundWithoutANegativeZero) {
     EXPECT_EQ(check::decimal_text(-0.00001L).view(), "0.0000");
     EXPECT_EQ(check::decimal_text(-0.00006L).view(), "-0.0001");
