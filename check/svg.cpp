@@ -35,10 +35,12 @@ int decimals_for(long double step) {
 
 NumberText px(long double v) { return hundredths_text(v); }
 
-// A value of the mapping, in full whatever its size.
+// A value of the mapping, whatever its size, to 12 digits: a millionth of a
+// pixel on the widest plan, and fewer than the digits in which the extended
+// arithmetic of one platform and the double arithmetic of another agree.
 std::string mapping(long double v) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.21Lg", v);
+    std::snprintf(text, sizeof text, "%.12Lg", v);
     return text;
 }
 
