@@ -245,6 +245,40 @@ check case_report no_setup 'SITE1\nSITE2\nsite1.xyz\nout.txt\n' 'SITE1\nSITE2\nS
 check folder_then_device_name sub_folder 'SITE1\nSITE2\nsub dir\\nul.txt\n' 'SITE1\nSITE2\nsub dir/nul.txt\n' ""
 check other_path_report no_setup 'SITE1\nSITE2\n.\\SITE2.XYZ\nout.txt\n' 'SITE1\nSITE2\n./SITE2.XYZ\nout.txt\n' ""
 
+# --- missing standard handles ---------------------------------------------------
+
+# missing_handle NAME WHICH AS ANSWERS: the standard handles WHICH (digits 0, 1,
+# 2) are missing for the Windows program (NULL, or INVALID_HANDLE_VALUE when AS
+# is "invalid") and closed for the Linux one. Each acts as the null device, and
+# no file takes its place: both runs leave the same, an old report included.
+missing_handle() {
+    local name=$1 which=$2 as=$3 answers_format=$4
+    local base=$work/cases/$name side closed="" status i
+    for side in linux windows; do
+        mkdir -p "$base/$side"
+        cp "$data"/* "$base/$side/"
+        printf 'old report\r\n' >"$base/$side/out.txt"
+        answers "$answers_format" "$base/$side.in"
+    done
+    for ((i = 0; i < ${#which}; i++)); do closed+=" ${which:i:1}>&-"; done
+    status=0
+    (cd "$base/linux" && timeout -k 5 30 sh -c "exec \"\$0\"$closed" "$reference" \
+        <"$base/linux.in" >"$base/linux.out" 2>"$base/linux.err") || status=$?
+    echo "$status" >"$base/linux.status"
+    status=0
+    (cd "$base/windows" && LAUNCH_MISSING=$which LAUNCH_MISSING_AS=$as LAUNCH_PROGRAM="$installed" \
+        LAUNCH_COMMAND_LINE=stadiff timeout -k 5 60 wine "$launch" \
+        <"$base/windows.in" >"$base/windows.out" 2>"$base/windows.err") || status=$?
+    echo "$status" >"$base/windows.status"
+    compare "$name"
+}
+
+missing_handle missing_input 0 null 'SITE1\nSITE2\nout.txt\n'
+missing_handle missing_output 1 null 'SITE1\nSITE2\nout.txt\n'
+missing_handle missing_error 2 null 'SITE1\nSITE2\n'
+missing_handle invalid_error 2 invalid 'SITE1\nSITE2\n'
+missing_handle missing_all 012 null 'SITE1\nSITE2\nout.txt\n'
+
 # --- a full device ---------------------------------------------------------------
 
 # full_device NAME ANSWERS OUTPUT: the runs see "small", a 16 KiB file system

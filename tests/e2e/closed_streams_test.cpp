@@ -7,6 +7,9 @@ namespace e2e {
 namespace {
 
 TEST(ClosedStreams, AClosedStreamIsTheNullDeviceAndNoFileTakesItsPlace) {
+    // An emulator would lose its own descriptors; the Windows program's
+    // missing standard handles are tried by the Windows test script.
+    SKIP_UNDER_EMULATOR("closes the emulator's standard descriptors");
     const std::string old_report = "an old report\r\n";
     Screen to_first(false), to_report(false), whole(false);
     to_first.banner().shows({Shown::first});
