@@ -26,6 +26,8 @@ command -v lintian >/dev/null || missing+=(lintian)
 command -v man >/dev/null || missing+=(man-db)
 command -v unzip >/dev/null || missing+=(unzip)
 if [[ ${#missing[@]} -gt 0 ]]; then apt_install "${missing[@]}"; fi
+# The Windows build's script knows how wine is installed.
+if [[ -n $zip ]] && ! command -v wine >/dev/null; then "$root/tools/build_windows.sh" --with-wine >/dev/null; fi
 
 work=$(mktemp -d /tmp/stadiff-packages.XXXXXX)
 installed=no
