@@ -242,6 +242,21 @@ TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
+    // The reads of SECOND fail for good after its first records, as on a
+    // removed stick: the reader meets the failure twice at one place.
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    harness::Result r = harness::run({.args = {"LD_PRELOAD=" IO_FAULT_SHIM, "IO_FAULT_FILE=B.XYZ", "IO_FAULT_OP=read",
+                                               "IO_FAULT_AFTER=40", "IO_FAULT_ERRNO=5", STADIFF_CHECK_BINARY, "A", "B"},
+                                      .cwd = dir.path(), .program = "/usr/bin/env"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind("stadiff-check: B.XYZ: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("run-time error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
     TempDir dir;
     dir.write("A.XYZ", coordinate_file(three_first));
