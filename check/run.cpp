@@ -13,6 +13,8 @@
 #include "records/program.h"
 #include "records/units.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -128,7 +130,7 @@ void check_files() {
     if (o.csv != "-" && o.svg != "-") {
         write_report(stdout, in, findings, o.list);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            complain("standard output", "cannot write");
+            complain("standard output", std::string("cannot write: ") + std::strerror(errno));
             end(trouble);
         }
     }

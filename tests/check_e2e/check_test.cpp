@@ -242,6 +242,18 @@ TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(ExitStatus, AFullStandardOutputIsTrouble) {
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    for (std::vector<std::string> args : {std::vector<std::string>{"A", "B"}, {"--csv", "-", "A", "B"}}) {
+        harness::Result r = harness::run(
+            {.args = args, .stdout_path = "/dev/full", .cwd = dir.path(), .program = STADIFF_CHECK_BINARY});
+        EXPECT_EQ(r.exit_code, 2) << args[0];
+        EXPECT_EQ(r.err.rfind("stadiff-check: standard output: cannot write", 0), 0u) << r.err;
+    }
+}
+
 TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     // The reads of SECOND fail for good after its first records, as on a
     // removed stick: the reader meets the failure twice at one place.
