@@ -4,8 +4,8 @@
 # the programs alone) and the zip of the Windows programs
 # (stadiff-<version>-win32.zip, from tools/build_windows.sh's build in
 # build-win). Installs what a fresh Debian machine lacks: CMake, g++,
-# dpkg-dev (dpkg-shlibdeps finds the package's dependencies), and the cross
-# compiler. WINDOWS=0 leaves out the zip.
+# dpkg-dev (dpkg-shlibdeps finds the package's dependencies), and for the zip
+# mandoc and the cross compiler. WINDOWS=0 leaves out the zip.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +17,8 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+# The zip carries the manual pages as text, which mandoc renders.
+[[ ${WINDOWS:-1} != 0 ]] && ! command -v mandoc >/dev/null && missing+=(mandoc)
 if [[ ${#missing[@]} -gt 0 ]]; then apt_install "${missing[@]}"; fi
 
 rm -f "$out"/*.deb "$out"/*.zip
