@@ -5,8 +5,8 @@
 # standard output, standard error, exit status and every file left behind, byte
 # for byte; then the cases only Windows has: the command line handed over as one
 # string, names under another letter case or path, device names in file names;
-# the arithmetic traps, and the real field unit tests built for Windows
-# (tests/windows). Every run has a timeout and its standard input from a file
+# the arithmetic traps, and the real field and platform unit tests built for
+# Windows (tests/windows). Every run has a timeout and its standard input from a file
 # or a pipe.
 #
 # Usage: tools/test_windows.sh
@@ -351,17 +351,20 @@ same check_bad_option no_setup '' -t -1 SITE1 SITE2
 same check_help no_setup '' --help
 reference=$stadiff_reference exe=$stadiff_exe
 
-# --- the real field tests -------------------------------------------------------
+# --- the unit tests built for Windows -------------------------------------------
 
 # The 32-bit program edits and converts reals on the x87 unit, not with the
 # Linux build's code: the unit tests of both, with their exact references,
-# run as a Windows program.
-log=$work/real_field_tests.log
-why=""
-(cd "$work" && timeout -k 10 600 wine "$build_dir/tests/windows/real_field_tests.exe" </dev/null \
-    >"$log" 2>&1) || { why=" see above"; tail -n 40 "$log"; }
-echo "real field tests: $(grep -E '^\[  (PASSED|FAILED)  \]' "$log" | tr '\n' ' ')"
-outcome real_field_tests "$why"
+# run as a Windows program; and the Win32 layer keeps the platform's file
+# contract.
+for tests in real_field_tests platform_tests; do
+    log=$work/$tests.log
+    why=""
+    (cd "$work" && timeout -k 10 600 wine "$build_dir/tests/windows/$tests.exe" </dev/null \
+        >"$log" 2>&1) || { why=" see above"; tail -n 40 "$log"; }
+    echo "$tests: $(grep -E '^\[  (PASSED|FAILED)  \]' "$log" | tr '\n' ' ')"
+    outcome "$tests" "$why"
+done
 
 # --- the end-to-end tests --------------------------------------------------------
 
