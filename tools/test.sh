@@ -20,7 +20,7 @@ command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 # stadiff-check's tests: its plan view in a real browser, its manual page.
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
-[ -x /usr/bin/chromium ] || missing+=(chromium)
+[ -x /usr/bin/chromium ] || missing+=(chromium fonts-dejavu-core)  # a font for the legend
 command -v xmllint >/dev/null 2>&1 || missing+=(libxml2-utils)
 command -v mandoc >/dev/null 2>&1 || missing+=(mandoc)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
