@@ -73,8 +73,9 @@ platform::Handle output_handle(const Connection& c);
 // code or 0.
 Status prepare_write(Connection& c);
 
-// Writes out the bytes a file connection still holds; on a failure reports
-// its cause under the statement in progress.
+// Writes out the bytes a file connection still holds. Any failure is
+// reported under the statement in progress: a full device or a refusal by
+// its cause, every other one as a failed write with the platform's reason.
 Status flush_output(Connection& c);
 
 // Ends the open line of a console or device connection before a read takes
@@ -104,9 +105,9 @@ void set_up_record_layer();
 void exit_step();
 Status close_all_units();
 
-// Writes bytes to a handle; a full device or a refused write is reported
-// under the statement in progress, any other failure is ignored. Returns
-// the failure's code only while the run is ending.
+// Writes bytes to the console or a device; a full device or a refused write
+// is reported under the statement in progress, any other failure (a closed
+// pipe) is ignored. Returns the failure's code only while the run is ending.
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size);
 
 // Bytes straight to standard output, outside any connection's state.
