@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <iterator>
 #include <system_error>
 
 namespace records {
@@ -166,20 +165,6 @@ bool convert_plain(std::string_view text, int d, double* value) {
 }
 
 }  // namespace
-
-// The digits form an integer below 2^53 and the scale a power of ten up to
-// 10^22, both exact doubles, so their one correctly rounded quotient is the
-// nearest double (a halfway value goes to the even one, as on the exact
-// path).
-bool scaled_decimal(std::uint64_t digits, std::size_t scale, bool negative, double* value) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (digits >= 1'000'000'000'000'000 || scale >= std::size(powers)) return false;
-    const double magnitude = static_cast<double>(digits) / powers[scale];
-    *value = negative ? -magnitude : magnitude;
-    return true;
-}
 
 Conversion convert_real(std::string_view text, int d, double* value) {
     if (convert_plain(text, d, value)) return Conversion::done;
