@@ -5,8 +5,9 @@
 // convert_real must give the nearest double, too_large exactly when the value
 // is too large, or not_a_number with the value untouched when the text is no
 // number. Then every double edited: the input's bytes eight at a time
-// (infinities and not-a-numbers of any payload included) and the converted
-// value, each in Fw.d fields of several widths, against the reference field.
+// (infinities and not-a-numbers of any payload included), the same bits
+// scaled to a magnitude below 2^37, and the converted value, each in Fw.d
+// fields of several widths, against the reference field.
 #include "records/convert_real.h"
 #include "records/edit_real.h"
 #include "tests/unit/real_reference.h"
@@ -160,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double x = 0;
         std::memcpy(&x, data + i, sizeof x);
         check_editing(x);
+        // The same bits as a 53-bit integer times a power of two that puts
+        // it among the values a field shows, where the short editing works.
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+        check_editing(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 64) - 80));
     }
     return 0;
 }
