@@ -34,8 +34,8 @@ TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
 // after it is tried first, and that must never yield a later duplicate.
 TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
     comparison::StationTable table;
-    const char* names[] = {"A", "B", "A", "C", "B", "D"};
-    for (int i = 0; i < 6; ++i) table.add(station(names[i], i + 1, 0, 0));
+    const char* names[] = {"A", "B", "A", "C", "B", "D", "D"};  // a duplicate added last
+    for (int i = 0; i < 7; ++i) table.add(station(names[i], i + 1, 0, 0));
     const struct {
         const char* name;
         double first;  // 0: not found
