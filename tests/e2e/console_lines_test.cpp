@@ -6,8 +6,7 @@
 // a Ctrl-Z right before the line end ends the input; on a pipe a Ctrl-Z that
 // ends its line ends the input as soon as that line end has come.
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <filesystem>
 
 #include "e2e/stadiff_e2e.h"
 #include "harness/tmux_screen.h"
@@ -198,7 +197,7 @@ TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
     ASSERT_TRUE(screen.wait_for("Stopped")) << screen.screen();
     screen.keys({"fg", "Enter"});
     ASSERT_TRUE(screen.wait_for("$ fg\n" + program + "\n")) << screen.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the terminal goes back to the program
+    ASSERT_TRUE(screen.wait_for_foreground(std::filesystem::path(program).filename().string())) << screen.screen();
     screen.keys({"A", "Enter"});
     ASSERT_TRUE(screen.wait_for(second_prompt)) << screen.screen();
     screen.keys({"C-v", "C-z", "Enter"});

@@ -97,6 +97,17 @@ bool TmuxScreen::wait_for(std::string_view text, int timeout_ms) {
     }
 }
 
+bool TmuxScreen::wait_for_foreground(std::string_view program, int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        std::string current;
+        if (tmux({"display-message", "-p", "#{pane_current_command}"}, &current) && current == std::string(program) + "\n")
+            return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 bool TmuxScreen::tmux(std::initializer_list<std::string_view> args, std::string* out) {
     std::vector<std::string> argv = {"tmux", "-S", socket_};
     argv.insert(argv.end(), args.begin(), args.end());

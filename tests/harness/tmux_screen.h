@@ -28,8 +28,13 @@ public:
     void keys(std::initializer_list<std::string_view> names);
     // The screen's lines, without trailing blanks, empty lines at the end cut.
     std::string screen();
-    // Waits until the screen shows text; false after timeout_ms.
-    bool wait_for(std::string_view text, int timeout_ms = 5000);
+    // Waits until the screen shows text; false after timeout_ms. The wait
+    // is long because a loaded machine (a sanitizer build beside others)
+    // can take seconds to start a shell; a pass returns at once.
+    bool wait_for(std::string_view text, int timeout_ms = 30000);
+    // Waits until the terminal's foreground process is the named program
+    // (bash has handed the terminal over); false after timeout_ms.
+    bool wait_for_foreground(std::string_view program, int timeout_ms = 30000);
 
 private:
     bool tmux(std::initializer_list<std::string_view> args, std::string* out = nullptr);
