@@ -14,6 +14,7 @@ namespace {
 
 Statement statement;
 bool ending = false;
+int ending_status = 0;  // the status given to end_run when the ending began
 FailureReporter reporter = nullptr;
 
 constexpr int max_routines = 8;
@@ -96,6 +97,11 @@ void on_trap(platform::FpKind kind) {
 
 [[noreturn]] void no_memory_to_start() { fail_start_up("not enough memory to start"); }
 
+// Once the run has started, an allocation that fails anywhere ends it as a
+// full station table does. Nothing on the way allocates: the report is
+// written from fixed texts, and a program's own reporter must do the same.
+[[noreturn]] void no_memory_in_run() { fail_run(Cause::no_memory); }
+
 void add_routine(Routine (&list)[max_routines], int& count, Routine routine) {
     if (count == max_routines) fail_start_up("too many start-up or exit routines");
     list[count++] = routine;
@@ -139,22 +145,25 @@ const std::vector<std::string>& argument_list() {
 
 void start_up(int argc, char** argv) {
     if (!platform::prepare_process()) fail_start_up("cannot open the null device for a closed standard stream");
-    // An allocation that fails here ends the start-up in the new handler:
-    // throwing bad_alloc would need memory of its own, and without it the
-    // runtime aborts the process.
-    std::new_handler previous = std::set_new_handler(no_memory_to_start);
+    // A failed allocation ends the process in the new handler, here and
+    // for the rest of the run: a bad_alloc thrown past the main routine
+    // would abort the process.
+    std::set_new_handler(no_memory_to_start);
     arguments = new std::vector<std::string>(platform::arguments(argc, argv));
-    std::set_new_handler(previous);
+    std::set_new_handler(no_memory_in_run);
     platform::set_floating_point(on_trap);
     for (int i = 0; i < initialiser_count; ++i) initialisers[i]();
 }
 
+// A run that fails again while it ends (no memory in an exit handler) ends
+// with the status it was already ending with.
 void end_run(int status) {
     if (!ending) {
         ending = true;
+        ending_status = status;
         for (int i = exit_handler_count - 1; i >= 0; --i) exit_handlers[i]();
     }
-    platform::end_process(status);
+    platform::end_process(ending_status);
 }
 
 }  // namespace records

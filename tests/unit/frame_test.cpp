@@ -5,9 +5,13 @@
 #include "records/output.h"
 #include "records/program.h"
 #include "scratch.h"
+#include "tests/harness/sanitized.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <new>
 
 namespace {
 
@@ -102,6 +106,27 @@ TEST_F(Frame, ArithmeticTrapsEndTheRunWithTheMathReport) {
     for (const Case& c : cases) {
         EXPECT_EXIT(run_with_errors_to_file(c.routine), ::testing::ExitedWithCode(1), "");
         EXPECT_EQ(read("err.bin"), c.report);
+    }
+}
+
+// More memory than any process can have: the allocation fails at once.
+void allocate_too_much() { result = *static_cast<volatile char*>(::operator new(std::size_t(-1) / 2)); }
+void stop_after_allocating_too_much() {
+    records::add_exit_handler(allocate_too_much);
+    records::stop_run();
+}
+
+// A failed allocation anywhere in the run ends it with F6700, also while it
+// ends, but then with the status it was ending with.
+TEST_F(Frame, NoMemoryInTheRunEndsItWithTheNoMemoryReport) {
+    if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
+    struct Case {
+        records::Routine routine;
+        int status;
+    } cases[] = {{allocate_too_much, 1}, {stop_after_allocating_too_much, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(run_with_errors_to_file(c.routine), ::testing::ExitedWithCode(c.status), "");
+        EXPECT_EQ(read("err.bin"), "\r\nrun-time error F6700\r\n- not enough memory\r\n");
     }
 }
 
