@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "check_e2e/check_e2e.h"
+#include "harness/sanitized.h"
 
 namespace check_e2e {
 namespace {
@@ -267,6 +268,25 @@ TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     EXPECT_EQ(r.err.rfind("stadiff-check: B.XYZ: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("run-time error"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// Memory runs out after both files are read, at the copy of a CSV name
+// too long for a short string: trouble, in the program's own words.
+TEST(ExitStatus, NoMemoryIsTrouble) {
+    if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
+    TempDir dir;
+    dir.write("A.XYZ", coordinate_file(three_first));
+    dir.write("B.XYZ", coordinate_file(three_second));
+    const std::string csv = std::string(296, 'c') + ".csv";
+    harness::Result r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=B.XYZ",
+                                               "ALLOC_FAULT_MIN=300", "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY,
+                                               "--csv", csv, "A.XYZ", "B.XYZ"},
+                                      .cwd = dir.path(), .program = "/usr/bin/env"});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "stadiff-check: comparison: not enough memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {

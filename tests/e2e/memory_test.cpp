@@ -1,34 +1,22 @@
 // End-to-end tests of running out of memory: at start-up (status 255 and
-// its message) and while the first file's stations are taken in (F6700).
-// The program's address space is limited just below what a whole run needs;
-// the limit is found by measuring, so the tests hold for any allocator.
+// its message), while the first file's stations are taken in (F6700), and
+// at any other allocation of the run (F6700). The program's address space
+// is limited just below what a whole run needs, the limit found by
+// measuring so that the tests hold for any allocator; or one allocation is
+// made to fail by a preloaded operator new.
 #include <unistd.h>
 
 #include "e2e/stadiff_e2e.h"
+#include "harness/sanitized.h"
 
 namespace e2e {
 namespace {
 
 using harness::TempDir;
 
-// The sanitizers reserve terabytes of address space for their shadow
-// memory, and their allocator ends the process instead of failing an
-// allocation: a limited address space says nothing about such a build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-#define SKIP_WHEN_SANITIZED()                                                                         \
-    if (sanitized) GTEST_SKIP() << "the sanitizer build cannot run in a limited address space";     \
-    SKIP_UNDER_EMULATOR("limits the address space of a Linux process")
+#define SKIP_WHEN_SANITIZED()                                                             \
+    if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation"; \
+    SKIP_UNDER_EMULATOR("limits memory in Linux ways")
 
 constexpr std::size_t page = 4096;
 
@@ -112,6 +100,55 @@ TEST(Memory, NoMemoryWhileTheNameIndexGrowsEndsWithF6700) {
     cut.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
     expect_outcome(r, cut.after_failure(), "\r\nrun-time error F6700\r\n- not enough memory\r\n", 1);
     EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+}
+
+// One allocation of the dialogue fails: the one of its size range that
+// first comes after the second coordinate file has opened. Every one ends
+// the run with F6700 before the report file is opened; the coordinate
+// files and an old report of the name are left as they were.
+TEST(Memory, NoMemoryAnywhereInTheRunEndsWithF6700) {
+    SKIP_WHEN_SANITIZED();
+    const std::string long_name(250, 'X');
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string typed;  // after the two coordinate-file names
+        std::size_t min;    // the smallest allocation that fails
+        std::string report;
+        void (*shown)(Screen&);
+    } cases[] = {
+        {"a report name longer than a short string", {}, std::string(60, 'R') + "\n", 40, std::string(60, 'R'),
+         [](Screen&) {}},
+        {"the blank-name prompt's text", {}, "\nR\n", 40, "R", [](Screen& s) { s.blank_name_line_end(); }},
+        {"a long answer to the blank-name prompt", {}, "\n" + long_name + "\n", 200, long_name,
+         [](Screen& s) { s.blank_name_prompt_ending_the_line(); }},
+        {"a long argument as the blank name", {long_name}, "\n", 200, long_name, [](Screen&) {}},
+    };
+    const std::string first = coordinate_file({{"STA1", "5000.0", "3000.0", "100.0"}});
+    const std::string second = coordinate_file({{"STA1", "5000.1", "3000.1", "100.1"}});
+    const std::string old_report = "an old report\r\n";
+    for (const Case& c : cases)
+        for (const Mode& mode : console_modes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
+            TempDir dir;
+            dir.write("A.XYZ", first);
+            dir.write("B.XYZ", second);
+            dir.write(c.report, old_report);
+            harness::Invocation call = invocation(mode, dir, "A\nB\n" + c.typed);
+            call.program = "/usr/bin/env";
+            call.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=B.XYZ",
+                         "ALLOC_FAULT_MIN=" + std::to_string(c.min), STADIFF_BINARY};
+            call.args.insert(call.args.end(), c.args.begin(), c.args.end());
+            Screen s(one_connection(mode));
+            s.banner().shows({Shown::first, Shown::second, Shown::report});
+            c.shown(s);
+            expect_outcome(harness::run(call), s.after_failure(), "\r\nrun-time error F6700\r\n- not enough memory\r\n",
+                           1);
+            EXPECT_EQ(dir.read("A.XYZ"), first);
+            EXPECT_EQ(dir.read("B.XYZ"), second);
+            EXPECT_EQ(dir.read(c.report), old_report);
+            EXPECT_EQ(listing(dir).size(), 3u);
+        }
 }
 
 }  // namespace

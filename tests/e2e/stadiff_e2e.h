@@ -160,12 +160,13 @@ public:
         return *this;
     }
 
-    // The blank-name prompt after the arguments ran out: an open line is
-    // ended first but stays open for the console records.
-    Screen& blank_name_prompt_ending_the_line() {
+    // What comes before the blank-name prompt when the arguments ran out:
+    // an open line is ended, but stays open for the console records.
+    Screen& blank_name_line_end() {
         if (open_) bytes_ += "\r\n";
-        return write(blank_name_prompt);
+        return *this;
     }
+    Screen& blank_name_prompt_ending_the_line() { return blank_name_line_end().write(blank_name_prompt); }
 
     // The close of a unit connected to the console.
     Screen& close_console_unit() { return end_open_line(); }

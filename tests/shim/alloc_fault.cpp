@@ -1,0 +1,84 @@
+// A fault to preload (LD_PRELOAD) under a program in the end-to-end tests:
+// the allocations by operator new fail from a chosen one on, as they do
+// when memory runs out at that very moment. Linux only.
+//
+//   ALLOC_FAULT_AFTER_OPEN  the file, exactly as the program names it to
+//                           open: only allocations after its first open count
+//   ALLOC_FAULT_MIN         the smallest size in bytes that counts (0)
+//   ALLOC_FAULT_MAX         the largest size in bytes that counts (no limit)
+//
+// The first allocation that counts fails, and so does every later one of
+// any size: the new handler is called, or std::bad_alloc thrown when there
+// is none, as operator new does. What the program does once memory has run
+// out must therefore need none.
+#include <dlfcn.h>
+#include <fcntl.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct Fault {
+    const char* marker = nullptr;
+    std::size_t min = 0;
+    std::size_t max = static_cast<std::size_t>(-1);
+};
+
+const Fault& fault() {
+    static const Fault f = [] {
+        Fault f;
+        f.marker = std::getenv("ALLOC_FAULT_AFTER_OPEN");
+        if (const char* min = std::getenv("ALLOC_FAULT_MIN")) f.min = std::strtoul(min, nullptr, 10);
+        if (const char* max = std::getenv("ALLOC_FAULT_MAX")) f.max = std::strtoul(max, nullptr, 10);
+        return f;
+    }();
+    return f;
+}
+
+bool armed = false;
+bool run_out = false;
+
+bool fails(std::size_t size) {
+    if (armed && size >= fault().min && size <= fault().max) run_out = true;
+    return run_out;
+}
+
+void* allocate(std::size_t size) {
+    for (;;) {
+        void* p = fails(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
+        if (p != nullptr) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+    va_list args;
+    va_start(args, flags);
+    int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, int) : 0;
+    va_end(args);
+    int fd = real(path, flags, mode);
+    if (fault().marker != nullptr && std::strcmp(path, fault().marker) == 0) armed = true;
+    return fd;
+}
+
+// The same function as open on a 64-bit system.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+}  // extern "C"
