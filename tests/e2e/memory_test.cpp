@@ -3,7 +3,7 @@
 // at any other allocation of the run (F6700). The program's address space
 // is limited just below what a whole run needs, the limit found by
 // measuring so that the tests hold for any allocator; or one allocation is
-// made to fail by a preloaded operator new.
+// made to fail, and every one after it, by a preloaded operator new.
 #include <unistd.h>
 
 #include "e2e/stadiff_e2e.h"
@@ -102,10 +102,10 @@ TEST(Memory, NoMemoryWhileTheNameIndexGrowsEndsWithF6700) {
     EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
 }
 
-// One allocation of the dialogue fails: the one of its size range that
-// first comes after the second coordinate file has opened. Every one ends
-// the run with F6700 before the report file is opened; the coordinate
-// files and an old report of the name are left as they were.
+// Memory runs out in the dialogue, from the first allocation of a size
+// range after the second coordinate file has opened. Each run ends with
+// F6700 before the report file is opened; the coordinate files and an old
+// report of the name are left as they were.
 TEST(Memory, NoMemoryAnywhereInTheRunEndsWithF6700) {
     SKIP_WHEN_SANITIZED();
     const std::string long_name(250, 'X');

@@ -1,7 +1,8 @@
 // Whether the tests and the programs under test are built with
-// AddressSanitizer. Its allocator ends the process instead of failing an
-// allocation, and its operator new, part of the program itself, cannot be
-// replaced by a preloaded one: tests of failed allocations skip such a build.
+// AddressSanitizer. It reserves terabytes of address space for its shadow
+// memory, its allocator ends the process instead of failing an allocation,
+// and its operator new, part of the program itself, cannot be replaced by a
+// preloaded one: tests of failed allocations skip such a build.
 #pragma once
 
 namespace harness {
