@@ -10,25 +10,14 @@
 # plan view written as well. Needs /usr/bin/time (Debian package time).
 set -euo pipefail
 
-if [[ $# -lt 3 || $# -gt 4 ]]; then
-    echo "usage: $0 STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" >&2
-    exit 2
-fi
-stadiff=$(realpath "$1")
-check=$(realpath "$2")
-generator=$(realpath "$3")
-parent=${4:-/tmp}
-read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-1000000}"
-repeats=${STADIFF_BENCH_REPEATS:-3}
 if [[ ! -x /usr/bin/time ]]; then
     echo "$0 needs /usr/bin/time (apt-get install time)" >&2
     exit 2
 fi
-
-work=$(mktemp -d "$parent/stadiff_check_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+source "$(dirname "$0")/common.sh"
+bench_start "STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" 1000000 stadiff_check_bench "$@"
+stadiff=$first_program
+check=$second_program
 
 # best NAME INPUT COMMAND...: the best wall and CPU time and the highest peak
 # of the repeated runs, as one line of the table. Status 1 (a station beyond

@@ -14,23 +14,12 @@
 # every run is pinned to it with taskset) change the runs.
 set -euo pipefail
 
-if [[ $# -lt 3 || $# -gt 4 ]]; then
-    echo "usage: $0 STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]" >&2
-    exit 2
-fi
-stadiff=$(realpath "$1")
-floor=$(realpath "$2")
-generator=$(realpath "$3")
-parent=${4:-/tmp}
-read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-19000 190000 1000000}"
-repeats=${STADIFF_BENCH_REPEATS:-3}
 pin=()
 if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
-
-work=$(mktemp -d "$parent/stadiff_whole_run.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+source "$(dirname "$0")/common.sh"
+bench_start "STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]" "19000 190000 1000000" stadiff_whole_run "$@"
+stadiff=$first_program
+floor=$second_program
 
 if [[ -x /usr/bin/time ]]; then
     peak_method="/usr/bin/time -v"

@@ -1,0 +1,27 @@
+# The start shared by the whole-run benchmark scripts, which source it:
+#
+#   bench_start "USAGE" DEFAULT_SIZES WORK_PREFIX "$@"
+#
+# checks the script's arguments (two programs, the station generator, an
+# optional parent folder, default /tmp), sets first_program, second_program,
+# generator, sizes (STADIFF_BENCH_SIZES or DEFAULT_SIZES) and repeats
+# (STADIFF_BENCH_REPEATS, default 3), and moves into a fresh work folder
+# under the parent, removed at exit, that holds answers.txt: stadiff's three
+# answers for the generated files.
+bench_start() {
+    local usage=$1 default_sizes=$2 prefix=$3
+    shift 3
+    if [[ $# -lt 3 || $# -gt 4 ]]; then
+        echo "usage: $0 $usage" >&2
+        exit 2
+    fi
+    first_program=$(realpath "$1")
+    second_program=$(realpath "$2")
+    generator=$(realpath "$3")
+    read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-$default_sizes}"
+    repeats=${STADIFF_BENCH_REPEATS:-3}
+    work=$(mktemp -d "${4:-/tmp}/$prefix.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    cd "$work"
+    printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+}
