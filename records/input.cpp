@@ -12,16 +12,16 @@ namespace records {
 namespace {
 
 // The read in progress; there is one at a time.
-class Read final : public WalkTarget {
+class Read final {
 public:
     Connection* c = nullptr;
-    Walk walk;
+    Walk<Read> walk;
     Status status = done;
     bool started = false;
 
-    Status literal(std::string_view) override { return done; }
-    Status advance(int count) override;
-    Status record_end() override;
+    Status literal(std::string_view) { return done; }
+    Status advance(int count);
+    Status record_end();
 
     Status start();
     Status fail(Cause cause);

@@ -7,6 +7,7 @@
 
 #include "records/status.h"
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
 
@@ -53,35 +54,39 @@ private:
 };
 
 // What a control element does depends on the direction; the statement that
-// walks supplies it. A nonzero status stops the walk.
-class WalkTarget {
-public:
-    virtual Status literal(std::string_view raw) = 0;
-    virtual Status advance(int count) = 0;
-    virtual Status record_end() = 0;
-
-protected:
-    ~WalkTarget() = default;
+// walks supplies it. A nonzero status stops the walk. The walk is a template
+// on its target so that the element steps are inlined into each statement,
+// with no call through a table per element.
+template <class T>
+concept WalkTarget = requires(T& t, std::string_view raw, int count) {
+    { t.literal(raw) } -> std::same_as<Status>;
+    { t.advance(count) } -> std::same_as<Status>;
+    { t.record_end() } -> std::same_as<Status>;
 };
 
+// Unconstrained, so that a target may hold its own walk.
+template <class Target>
 struct Walk {
     const Layout* layout = nullptr;
-    WalkTarget* target = nullptr;
+    Target* target = nullptr;
     int cursor = 0;
 };
 
-void walk_begin(Walk& walk, const Layout& layout, WalkTarget& target);
+template <WalkTarget Target>
+void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target);
 
 // Performs control elements up to the next data field and hands it back in
 // *field, moving the cursor past it. At the closing parenthesis the record
 // ends and the walk resumes at the first element. A layout without data
 // fields gives FieldKind::none.
-Status walk_next_field(Walk& walk, Field* field);
+template <WalkTarget Target>
+Status walk_next_field(Walk<Target>& walk, Field* field);
 
 // Performs the control elements up to the next data field or the closing
 // parenthesis (a pending advance is the target's to drop), then ends the
 // current record.
-Status walk_finish(Walk& walk);
+template <WalkTarget Target>
+Status walk_finish(Walk<Target>& walk);
 
 // --- taking a layout apart ---------------------------------------------------
 
@@ -173,6 +178,61 @@ consteval Layout program_layout(std::string_view text) {
     Layout layout(text);
     if (!layout.valid()) throw "not a layout string";
     return layout;
+}
+
+// --- the walk ------------------------------------------------------------------
+
+namespace walk_detail {
+
+template <WalkTarget Target>
+Status perform(Target& target, const Element& e) {
+    switch (e.kind) {
+    case ElementKind::literal: return target.literal(e.text);
+    case ElementKind::advance: return target.advance(e.count);
+    case ElementKind::record_end: return target.record_end();
+    case ElementKind::field: break;
+    }
+    return done;
+}
+
+}  // namespace walk_detail
+
+template <WalkTarget Target>
+void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target) {
+    walk.layout = &layout;
+    walk.target = &target;
+    walk.cursor = 0;
+}
+
+template <WalkTarget Target>
+Status walk_next_field(Walk<Target>& walk, Field* field) {
+    const Layout& layout = *walk.layout;
+    if (!layout.has_field()) {
+        *field = {};
+        return done;
+    }
+    for (;;) {
+        if (walk.cursor == layout.size()) {
+            // Items remain at the closing parenthesis: a new record, from the top.
+            if (Status s = walk.target->record_end(); s != done) return s;
+            walk.cursor = 0;
+        }
+        const Element& e = layout[walk.cursor++];
+        if (e.kind == ElementKind::field) {
+            *field = e.field;
+            return done;
+        }
+        if (Status s = walk_detail::perform(*walk.target, e); s != done) return s;
+    }
+}
+
+template <WalkTarget Target>
+Status walk_finish(Walk<Target>& walk) {
+    const Layout& layout = *walk.layout;
+    while (walk.cursor < layout.size() && layout[walk.cursor].kind != ElementKind::field) {
+        if (Status s = walk_detail::perform(*walk.target, layout[walk.cursor++]); s != done) return s;
+    }
+    return walk.target->record_end();
 }
 
 }  // namespace records

@@ -21,22 +21,22 @@ namespace {
 constexpr std::size_t control_room = 8;
 constexpr std::size_t record_room = file_buffer_size - control_room;
 
-class Record final : public WalkTarget {
+class Record final {
 public:
     explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
 
-    Status literal(std::string_view raw) override {
+    Status literal(std::string_view raw) {
         for (std::size_t i = 0; i < raw.size(); ++i) {
             append(&raw[i], 1);
             if (raw[i] == '\'') ++i;  // a doubled apostrophe stands for one
         }
         return done;
     }
-    Status advance(int count) override {
+    Status advance(int count) {
         pending_ += count;
         return done;
     }
-    Status record_end() override;
+    Status record_end();
 
     // The bytes of a literal or a field, after the blanks of a pending advance.
     void append(const char* bytes, std::size_t n);
@@ -212,7 +212,7 @@ void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<
         return;
     }
     Record record(*c);
-    Walk walk;
+    Walk<Record> walk;
     walk_begin(walk, layout, record);
     for (const Item& item : items) {
         Field field;

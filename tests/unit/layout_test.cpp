@@ -15,18 +15,18 @@ using records::Layout;
 using records::Status;
 
 // Writes down what the walk performs, one token per event.
-class Trace final : public records::WalkTarget {
+class Trace final {
 public:
     std::string log;
-    Status literal(std::string_view raw) override {
+    Status literal(std::string_view raw) {
         log.append("'").append(raw).append("'");
         return 0;
     }
-    Status advance(int n) override {
+    Status advance(int n) {
         log += std::to_string(n) + "X";
         return 0;
     }
-    Status record_end() override {
+    Status record_end() {
         log += "|";
         return 0;
     }
@@ -34,7 +34,7 @@ public:
 
 std::string walk(const Layout& layout, int items) {
     Trace t;
-    records::Walk w;
+    records::Walk<Trace> w;
     records::walk_begin(w, layout, t);
     for (int i = 0; i < items; ++i) {
         Field f;
@@ -85,7 +85,7 @@ TEST(Layout, RejectsWhatIsNotALayout) {
 TEST(Layout, ALayoutWithoutFieldsTakesNoItem) {
     Layout layout("(' ONLY TEXT')");
     Trace t;
-    records::Walk w;
+    records::Walk<Trace> w;
     records::walk_begin(w, layout, t);
     Field f;
     records::walk_next_field(w, &f);
