@@ -125,14 +125,26 @@ void write_field(const DecimalForm& form, bool negative, int w, int d, char* out
     for (int j = 1; j <= d; ++j) *p++ = digit_at(form, form.exponent + j);
 }
 
-// R, the value rounded to d places times 10^d, as a decimal form.
-DecimalForm fixed_form(std::uint64_t r, int d) {
-    DecimalForm form{{}, 0, 0};
-    char reversed[significant_digits];
-    for (; r > 0; r /= 10) reversed[form.count++] = static_cast<char>('0' + r % 10);
-    for (int i = 0; i < form.count; ++i) form.digits[i] = reversed[form.count - 1 - i];
-    if (form.count > 0) form.exponent = form.count - d;
-    return form;
+// R, the value rounded to d places times 10^d, right-aligned in w
+// characters as write_field shows it: no integer digit below 1 unless d is
+// 0, the sign only for a nonzero r. Built from the last digit to the first,
+// without a decimal form.
+void write_fixed(std::uint64_t r, bool negative, int w, int d, char* out) {
+    char text[24];  // r < 10^15: a sign, 15 digits and the point at most
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int j = 0; j < d; ++j, r /= 10) *--p = static_cast<char>('0' + r % 10);
+    *--p = '.';
+    if (r == 0 && d == 0) *--p = '0';
+    for (; r > 0; r /= 10) *--p = static_cast<char>('0' + r % 10);
+    if (negative) *--p = '-';
+    const auto length = static_cast<std::size_t>(end - p);
+    if (length > static_cast<std::size_t>(w)) {
+        std::memset(out, '*', static_cast<std::size_t>(w));
+        return;
+    }
+    std::memset(out, ' ', static_cast<std::size_t>(w) - length);
+    std::memcpy(out + (static_cast<std::size_t>(w) - length), p, length);
 }
 
 // The common case without any decimal expansion: d <= 4 and |x| below
@@ -173,7 +185,7 @@ bool edit_fixed(double x, int w, int d, char* out) {
     } else if (shift == 64) {
         return false;  // t just below a half is possible
     }  // else t < 1/4: the field shows zero
-    write_field(fixed_form(r, d), std::signbit(x) && r != 0, w, d, out);
+    write_fixed(r, std::signbit(x) && r != 0, w, d, out);
     return true;
 }
 
