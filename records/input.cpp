@@ -21,6 +21,7 @@ public:
 
     Status literal(std::string_view) { return done; }
     Status advance(int count);
+    Status advance_slowly(int count);
     Status record_end();
 
     Status start();
@@ -78,15 +79,19 @@ Status Read::fail(Cause cause) {
     return status;
 }
 
-Status Read::advance(int count) {
+// Every record has its advances: the one over bytes in the block is
+// inlined into the walk, the rest is a call.
+inline Status Read::advance(int count) {
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
-    if (n >= static_cast<std::size_t>(count)) {
-        int i = 0;
-        while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
-        take_bytes(*c, static_cast<std::size_t>(i));
-        return done;
-    }
+    if (n < static_cast<std::size_t>(count)) return advance_slowly(count);
+    int i = 0;
+    while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
+    take_bytes(*c, static_cast<std::size_t>(i));
+    return done;
+}
+
+Status Read::advance_slowly(int count) {
     for (int i = 0; i < count; ++i) {
         Cause why;
         int b = peek(&why);
