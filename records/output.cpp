@@ -21,6 +21,16 @@ namespace {
 constexpr std::size_t control_room = 8;
 constexpr std::size_t record_room = file_buffer_size - control_room;
 
+// n blanks at to, with room bytes free there. The layouts' advances are
+// short: those go as one store of a fixed size, whose blanks past the n are
+// overwritten by what follows or lie past the record's end, never sent.
+void put_blanks(char* to, std::size_t n, std::size_t room) {
+    static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (n <= sizeof blanks && room >= sizeof blanks) std::memcpy(to, blanks, sizeof blanks);
+    else std::memset(to, ' ', n);
+}
+
 class Record final {
 public:
     explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
@@ -65,7 +75,7 @@ void Record::append(const char* bytes, std::size_t n) {
     const std::size_t at = start() + filled;
     if (bytes != nullptr && pending_ + n <= file_buffer_size - at) {
         // The common case: the blanks and the piece fit where they go.
-        std::memset(c_.out + at, ' ', pending_);
+        put_blanks(c_.out + at, pending_, file_buffer_size - at);
         std::memcpy(c_.out + at + pending_, bytes, n);
         filled += pending_ + n;
         pending_ = 0;
