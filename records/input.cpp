@@ -114,7 +114,7 @@ Status Read::record_end() {
     return done;
 }
 
-Status Read::next_field(FieldKind kind, Field* field) {
+inline Status Read::next_field(FieldKind kind, Field* field) {
     if (status != done) return status;
     if (Status s = start(); s != done) return s;
     if (Status s = walk_next_field(walk, field); s != done) return s;
