@@ -31,6 +31,17 @@ void put_blanks(char* to, std::size_t n, std::size_t room) {
     else std::memset(to, ' ', n);
 }
 
+// A field's or a literal's bytes: most are 8 to 16 long, copied as two
+// 8-byte pieces that overlap, neither reaching past either end.
+void copy_piece(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 class Record final {
 public:
     explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
@@ -76,7 +87,7 @@ void Record::append(const char* bytes, std::size_t n) {
     if (bytes != nullptr && pending_ + n <= file_buffer_size - at) {
         // The common case: the blanks and the piece fit where they go.
         put_blanks(c_.out + at, pending_, file_buffer_size - at);
-        std::memcpy(c_.out + at + pending_, bytes, n);
+        copy_piece(c_.out + at + pending_, bytes, n);
         filled += pending_ + n;
         pending_ = 0;
         return;
