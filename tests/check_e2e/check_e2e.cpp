@@ -32,6 +32,11 @@ std::string coordinate_file(const std::vector<Written>& stations) {
     return out;
 }
 
+void write_files(const harness::TempDir& dir, const std::vector<Written>& a, const std::vector<Written>& b) {
+    dir.write("A.XYZ", coordinate_file(a));
+    dir.write("B.XYZ", coordinate_file(b));
+}
+
 Pair generated_pair(unsigned seed, int n) {
     std::mt19937 random(seed);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };

@@ -21,6 +21,8 @@ struct Written {
 
 // Station and coordinate records with CR LF, the fields in their columns.
 std::string coordinate_file(const std::vector<Written>& stations);
+// A.XYZ and B.XYZ in the folder, made of the two lists of stations.
+void write_files(const harness::TempDir& dir, const std::vector<Written>& a, const std::vector<Written>& b);
 
 // Two files of about n stations each, differing by millimetres, with
 // blunders, missing values, repeated names, stations in one file only and

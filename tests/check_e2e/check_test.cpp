@@ -97,8 +97,7 @@ const std::vector<Written> three_second = {
 
 TEST(Report, StatisticsPerComponent) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("  component      count        mean     std dev         RMS     largest  station\n"
@@ -114,8 +113,8 @@ TEST(Report, StatisticsPerComponent) {
 
 TEST(Report, ASingleStationAndNoneAtAll) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file({{"ONE", "1000.0000", "2000.0000", "0.0000"}}));
-    dir.write("B.XYZ", coordinate_file({{"ONE", "1000.1000", "1999.8000", "100.0000"}}));
+    write_files(dir, {{"ONE", "1000.0000", "2000.0000", "0.0000"}},
+                {{"ONE", "1000.1000", "1999.8000", "100.0000"}});
     dir.write("EMPTY.XYZ", "");
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 0);
@@ -133,8 +132,7 @@ TEST(Report, ASingleStationAndNoneAtAll) {
 
 TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     harness::Result r = check(dir, {"--horizontal", "0.02", "--vertical=0.006", "A", "B"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Tolerances: horizontal 0.0200 m, vertical 0.0060 m\n"
@@ -152,8 +150,7 @@ TEST(Report, UnmatchedNamesTheFirst20OrAll) {
     for (int i = 0; i < 25; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
     for (int i = 0; i < 3; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(first));
-    dir.write("B.XYZ", coordinate_file(second));
+    write_files(dir, first, second);
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("Only in FIRST: 25 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
@@ -193,8 +190,7 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
 
 TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
@@ -245,8 +241,7 @@ TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
 
 TEST(ExitStatus, AFullStandardOutputIsTrouble) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     for (std::vector<std::string> args : {std::vector<std::string>{"A", "B"}, {"--csv", "-", "A", "B"}}) {
         harness::Result r = harness::run(
             {.args = args, .stdout_path = "/dev/full", .cwd = dir.path(), .program = STADIFF_CHECK_BINARY});
@@ -259,8 +254,7 @@ TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     // The reads of SECOND fail for good after its first records, as on a
     // removed stick: the reader meets the failure twice at one place.
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     harness::Result r = harness::run({.args = {"LD_PRELOAD=" IO_FAULT_SHIM, "IO_FAULT_FILE=B.XYZ", "IO_FAULT_OP=read",
                                                "IO_FAULT_AFTER=40", "IO_FAULT_ERRNO=5", STADIFF_CHECK_BINARY, "A", "B"},
                                       .cwd = dir.path(), .program = "/usr/bin/env"});
@@ -275,8 +269,7 @@ TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
 TEST(ExitStatus, NoMemoryIsTrouble) {
     if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     const std::string csv = std::string(296, 'c') + ".csv";
     harness::Result r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=B.XYZ",
                                                "ALLOC_FAULT_MIN=300", "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY,
@@ -291,8 +284,7 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
 
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     std::string locked = dir.path("locked");
     ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
     harness::Invocation inv{.args = {"A", "B", "--csv", "locked/x.csv", "--svg", "locked/x.svg"},
@@ -314,8 +306,7 @@ TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
 
 TEST(OutputFiles, AnOldFileIsReplacedWholeOrKept) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(three_first));
-    dir.write("B.XYZ", coordinate_file(three_second));
+    write_files(dir, three_first, three_second);
     dir.write("out.csv", "old contents\n");
     EXPECT_EQ(check(dir, {"A", "MISSING", "--csv", "out.csv"}).exit_code, 2);
     EXPECT_EQ(dir.read("out.csv"), "old contents\n");

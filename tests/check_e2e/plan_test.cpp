@@ -159,8 +159,7 @@ const std::vector<Written> square_second = {
 
 TEST(Plan, OneVectorPerComparedStationAtItsPlace) {
     TempDir dir;
-    dir.write("A.XYZ", coordinate_file(square_first));
-    dir.write("B.XYZ", coordinate_file(square_second));
+    write_files(dir, square_first, square_second);
     harness::Result r = check(dir, {"-t", "0.02", "--svg", "plan.svg", "A", "B"});
     ASSERT_EQ(r.exit_code, 1) << r.err;
     ASSERT_TRUE(well_formed(dir.path("plan.svg")));
