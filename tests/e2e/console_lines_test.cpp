@@ -195,6 +195,7 @@ TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
     ASSERT_TRUE(screen.wait_for(first_prompt)) << screen.screen();
     screen.keys({"C-z"});
     ASSERT_TRUE(screen.wait_for("Stopped")) << screen.screen();
+    ASSERT_TRUE(screen.wait_for_prompt()) << screen.screen();
     screen.keys({"fg", "Enter"});
     ASSERT_TRUE(screen.wait_for("$ fg\n" + program + "\n")) << screen.screen();
     ASSERT_TRUE(screen.wait_for_foreground(std::filesystem::path(program).filename().string())) << screen.screen();
@@ -202,6 +203,7 @@ TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
     ASSERT_TRUE(screen.wait_for(second_prompt)) << screen.screen();
     screen.keys({"C-v", "C-z", "Enter"});
     ASSERT_TRUE(screen.wait_for("end of file encountered")) << screen.screen();
+    ASSERT_TRUE(screen.wait_for_prompt()) << screen.screen();
     screen.keys({"echo EXIT=$?", "Enter"});
     ASSERT_TRUE(screen.wait_for("EXIT=")) << screen.screen();
     EXPECT_EQ(screen.screen(), "$ " + program + "\n" +

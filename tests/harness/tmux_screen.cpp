@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,7 @@ bool run_collecting(const std::vector<std::string>& argv, std::string* out) {
 TmuxScreen::TmuxScreen(const std::string& cwd) : socket_(cwd + "/.tmux-socket") {
     started_ = tmux({"-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "40", "-c", cwd,
                      "env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile"}) &&
-               wait_for("$");
+               wait_for_prompt();
 }
 
 TmuxScreen::~TmuxScreen() {
@@ -89,20 +90,28 @@ std::string TmuxScreen::screen() {
 }
 
 bool TmuxScreen::wait_for(std::string_view text, int timeout_ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (screen().find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return poll([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxScreen::wait_for_prompt(int timeout_ms) {
+    return poll([&] {
+        const std::string text = screen();
+        return text == "$\n" || text.ends_with("\n$\n");
+    }, timeout_ms);
 }
 
 bool TmuxScreen::wait_for_foreground(std::string_view program, int timeout_ms) {
+    return poll([&] {
+        std::string current;
+        return tmux({"display-message", "-p", "#{pane_current_command}"}, &current) &&
+               current == std::string(program) + "\n";
+    }, timeout_ms);
+}
+
+bool TmuxScreen::poll(const std::function<bool()>& done, int timeout_ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        std::string current;
-        if (tmux({"display-message", "-p", "#{pane_current_command}"}, &current) && current == std::string(program) + "\n")
-            return true;
+        if (done()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -7,6 +7,7 @@
 //   screen.wait_for("INPUT 1ST");
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,11 +33,17 @@ public:
     // is long because a loaded machine (a sanitizer build beside others)
     // can take seconds to start a shell; a pass returns at once.
     bool wait_for(std::string_view text, int timeout_ms = 30000);
+    // Waits until the shell's prompt "$ " is the screen's last line, so
+    // that what is typed next goes to the shell's line editor, not to the
+    // terminal's own echo; false after timeout_ms.
+    bool wait_for_prompt(int timeout_ms = 30000);
     // Waits until the terminal's foreground process is the named program
     // (bash has handed the terminal over); false after timeout_ms.
     bool wait_for_foreground(std::string_view program, int timeout_ms = 30000);
 
 private:
+    // Checks done every 50 ms until it holds; false after timeout_ms.
+    static bool poll(const std::function<bool()>& done, int timeout_ms);
     bool tmux(std::initializer_list<std::string_view> args, std::string* out = nullptr);
 
     std::string socket_;
