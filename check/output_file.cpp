@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr int attempts = 100;
 
+// The output whose temporary file exists now; there is one at a time.
+OutputFile* unfinished = nullptr;
+
 bool make_durable(std::FILE* f) {
 #ifdef _WIN32
     return _commit(fileno(f)) == 0;
@@ -41,11 +45,16 @@ OutputFile::~OutputFile() { discard(); }
 void OutputFile::discard() {
     if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
     stream_ = nullptr;
-    if (!temporary_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
-        temporary_.clear();
-    }
+    // Removed by the C library's call, which needs no memory: this may be
+    // the answer to memory that has run out.
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    temporary_.clear();
+    if (unfinished == this) unfinished = nullptr;
+}
+
+void OutputFile::discard_unfinished() {
+    OutputFile* output = std::exchange(unfinished, nullptr);
+    if (output != nullptr) output->discard();
 }
 
 bool OutputFile::open(const std::string& target) {
@@ -58,15 +67,19 @@ bool OutputFile::open(const std::string& target) {
     std::string leaf = path.filename().string();
     int error = 0;
     for (int n = 0; n < attempts; ++n) {
-        fs::path candidate = path.parent_path() /
-                             ("." + leaf + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp");
-        int fd = ::open(candidate.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        // The name is made before the file, so that the file, once there,
+        // is known by it whatever fails next.
+        std::string candidate = (path.parent_path() /
+                                 ("." + leaf + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp"))
+                                    .string();
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
         if (fd < 0) {
             error = errno;
             if (error == EEXIST) continue;
             break;
         }
-        temporary_ = candidate.string();
+        temporary_ = std::move(candidate);
+        unfinished = this;
         stream_ = fdopen(fd, "wb");
         if (stream_ == nullptr) {
             error = errno;
@@ -100,6 +113,7 @@ bool OutputFile::commit() {
         return false;
     }
     temporary_.clear();
+    unfinished = nullptr;
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
     // the message written and the temporary file removed, when anything failed.
     bool commit();
 
+    // Removes the temporary file of the output being written, if any: for a
+    // failure that ends the run in the middle of it, when no destructor runs.
+    static void discard_unfinished();
+
 private:
     void discard();
 

@@ -44,6 +44,7 @@ std::string_view message_of(Status code) {
 }
 
 int report_trouble(std::string_view, std::string_view message) {
+    OutputFile::discard_unfinished();
     std::fflush(stdout);
     complain(reading.empty() ? std::string_view("comparison") : std::string_view(reading), message);
     return trouble;

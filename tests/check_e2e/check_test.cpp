@@ -264,22 +264,39 @@ TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     EXPECT_EQ(r.out, "");
 }
 
-// Memory runs out after both files are read, at the copy of a CSV name
-// too long for a short string: trouble, in the program's own words.
+// Memory runs out at a chosen moment: trouble, in the program's own words,
+// never an abort, and no file left behind, not even a hidden temporary one.
 TEST(ExitStatus, NoMemoryIsTrouble) {
     if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
-    TempDir dir;
-    write_files(dir, three_first, three_second);
-    const std::string csv = std::string(296, 'c') + ".csv";
-    harness::Result r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=B.XYZ",
-                                               "ALLOC_FAULT_MIN=300", "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY,
-                                               "--csv", csv, "A.XYZ", "B.XYZ"},
-                                      .cwd = dir.path(), .program = "/usr/bin/env"});
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, "stadiff-check: comparison: not enough memory\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    const std::string long_csv = std::string(296, 'c') + ".csv";
+    struct Case {
+        const char* when;
+        const char* after_open;  // the shim's marker: empty for the start
+        const char* min;
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {"at the copy of a long CSV name among the options", "", "300", {"--csv", long_csv, "A.XYZ", "B.XYZ"},
+         "stadiff-check: command line: not enough memory\n"},
+        {"at the copy of a long CSV name after both files are read", "B.XYZ", "300",
+         {"--csv", long_csv, "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n"},
+        {"while the plan view is written", "*.tmp", "0", {"--svg", "plan.svg", "A.XYZ", "B.XYZ"},
+         "stadiff-check: comparison: not enough memory\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_files(dir, three_first, three_second);
+        std::vector<std::string> args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, std::string("ALLOC_FAULT_AFTER_OPEN=") + c.after_open,
+                                         std::string("ALLOC_FAULT_MIN=") + c.min, "ALLOC_FAULT_MAX=100000",
+                                         STADIFF_CHECK_BINARY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        harness::Result r = harness::run({.args = args, .cwd = dir.path(), .program = "/usr/bin/env"});
+        EXPECT_EQ(r.signal, 0) << c.when;
+        EXPECT_EQ(r.exit_code, 2) << c.when;
+        EXPECT_EQ(r.err, c.err) << c.when;
+        EXPECT_EQ(r.out, "") << c.when;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.when;
+    }
 }
 
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {

@@ -3,7 +3,9 @@
 // when memory runs out at that very moment. Linux only.
 //
 //   ALLOC_FAULT_AFTER_OPEN  the file, exactly as the program names it to
-//                           open: only allocations after its first open count
+//                           open: only allocations after its first open count;
+//                           "*SUFFIX" any file whose name ends so; empty:
+//                           every allocation counts from the start
 //   ALLOC_FAULT_MIN         the smallest size in bytes that counts (0)
 //   ALLOC_FAULT_MAX         the largest size in bytes that counts (no limit)
 //
@@ -38,7 +40,15 @@ const Fault& fault() {
     return f;
 }
 
-bool armed = false;
+bool names_marker(const char* path) {
+    const char* marker = fault().marker;
+    if (marker == nullptr) return false;
+    if (marker[0] != '*') return std::strcmp(path, marker) == 0;
+    std::size_t n = std::strlen(path), m = std::strlen(marker + 1);
+    return n >= m && std::strcmp(path + n - m, marker + 1) == 0;
+}
+
+bool armed = fault().marker != nullptr && fault().marker[0] == '\0';
 bool run_out = false;
 
 bool fails(std::size_t size) {
@@ -74,7 +84,7 @@ int open(const char* path, int flags, ...) {
     int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, int) : 0;
     va_end(args);
     int fd = real(path, flags, mode);
-    if (fault().marker != nullptr && std::strcmp(path, fault().marker) == 0) armed = true;
+    if (names_marker(path)) armed = true;
     return fd;
 }
 
