@@ -8,6 +8,8 @@
 #include "records/input.h"
 #include "records/program.h"
 
+#include <span>
+
 namespace comparison {
 namespace {
 
@@ -19,21 +21,12 @@ double present_or_missing(double value) { return value > 0.0 ? value : missing_v
 }  // namespace
 
 Status read_station_record(std::int32_t unit, std::int32_t* type, char* name) {
-    Status s = records::begin_read(unit, station_record, true, true);
-    if (s == records::done) s = records::read_integer(*type);
-    if (s == records::done) s = records::read_text(name, name_length);
-    if (s == records::done) s = records::end_read();
-    return s;
+    return records::read_record<station_record>(unit, true, true, *type, std::span<char>(name, name_length));
 }
 
 Status read_coordinate_record(std::int32_t unit, std::int32_t* type, Station* station) {
-    Status s = records::begin_read(unit, coordinate_record, true, true);
-    if (s == records::done) s = records::read_integer(*type);
-    if (s == records::done) s = records::read_double(station->easting);
-    if (s == records::done) s = records::read_double(station->northing);
-    if (s == records::done) s = records::read_double(station->elevation);
-    if (s == records::done) s = records::end_read();
-    return s;
+    return records::read_record<coordinate_record>(unit, true, true, *type, station->easting,
+                                                   station->northing, station->elevation);
 }
 
 // A platform read failure takes nothing, so a second one at the same place

@@ -33,8 +33,6 @@ public:
 
 Read current;
 
-bool ends_field(int b) { return b == cr || b == lf; }
-
 // The rest of the record, up to and including its LF.
 Status skip_record(Connection& c) {
     for (;;) {
@@ -85,9 +83,7 @@ inline Status Read::advance(int count) {
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
     if (n < static_cast<std::size_t>(count)) return advance_slowly(count);
-    int i = 0;
-    while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
-    take_bytes(*c, static_cast<std::size_t>(i));
+    take_bytes(*c, bytes_in_field(p, static_cast<std::size_t>(count)));
     return done;
 }
 
@@ -174,40 +170,14 @@ int numeric_text(Read& r, int width, bool real, char* text) {
 }
 
 // A real field that lies whole in the file's block and holds a plain
-// number: blanks, a sign, digits with a point among them, blanks, up to the
-// field's end or the record's. Its value is the one numeric_text and
-// convert_real give, taken in one pass. False, with nothing taken, for any
-// other field.
+// number (plain_real_in_place). False, with nothing taken, for any other.
 bool plain_real_field(Connection& c, const Field& field, double* item) {
     std::size_t n;
     const char* p = buffered_bytes(c, &n);
     if (n < static_cast<std::size_t>(field.width)) return false;
-    const char* const first = p;
-    const char* const end = p + field.width;
-    while (p < end && *p == ' ') ++p;
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+')) ++p;
-    // Digits, a point, digits: the value is their integer times 10^-scale.
-    std::uint64_t digits = 0;
-    auto digit_run = [&] {
-        const char* start = p;
-        for (unsigned v; p < end && (v = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
-            digits = digits * 10 + v;  // wraps only past max_scaled_digits
-        }
-        return static_cast<std::size_t>(p - start);
-    };
-    std::size_t count = digit_run();
-    std::size_t scale = static_cast<std::size_t>(field.decimals);
-    if (p < end && *p == '.') {
-        ++p;
-        scale = digit_run();
-        count += scale;
-    }
-    while (p < end && *p == ' ') ++p;
-    if (count == 0 || count > max_scaled_digits) return false;
-    if (p < end && !ends_field(static_cast<unsigned char>(*p))) return false;
-    if (!scaled_decimal(digits, scale, negative, item)) return false;
-    take_bytes(c, static_cast<std::size_t>(p - first));
+    const int taken = plain_real_in_place(p, field.width, field.decimals, item);
+    if (taken < 0) return false;
+    take_bytes(c, static_cast<std::size_t>(taken));
     return true;
 }
 
@@ -268,10 +238,12 @@ Status read_integer(std::int32_t& item) {
     if (Status s = current.next_field(FieldKind::integer, &field); s != done) return s;
     std::size_t n;
     const char* p = buffered_bytes(*current.c, &n);
-    if (field.width == 1 && n > 0 && p[0] >= '0' && p[0] <= '9') {  // a record type
-        item = p[0] - '0';
-        take_bytes(*current.c, 1);
-        return done;
+    if (field.width == 1 && n > 0) {  // a record type
+        const int taken = type_digit_in_place(p, &item);
+        if (taken >= 0) {
+            take_bytes(*current.c, static_cast<std::size_t>(taken));
+            return done;
+        }
     }
     char text[max_field_text];
     int len = numeric_text(current, field.width, false, text);
@@ -307,7 +279,7 @@ Status read_text(char* item, std::size_t length) {
     std::size_t buffered;
     const char* p = buffered_bytes(*current.c, &buffered);
     if (p != nullptr && buffered >= n) {  // the field lies whole in the file's block
-        while (i < n && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
+        i = bytes_in_field(p, n);
         std::memcpy(item, p, i);
         take_bytes(*current.c, i);
     } else {
@@ -346,6 +318,20 @@ Status step_back(std::int32_t unit) {
     if (c->access == platform::Access::write_only) return report_failure(Cause::step_back_write_only);
     if (move_to_record_start(*c) != done) return report_failure(Cause::read_failed);
     return done;
+}
+
+bool block_record(std::int32_t unit, bool error_branch, bool end_branch, BlockRecord* record) {
+    Connection* c = unit == console_unit ? nullptr : find_unit(unit);
+    if (c == nullptr || c->kind != Kind::file || c->end_mark) return false;
+    std::size_t n;
+    const char* p = buffered_bytes(*c, &n);
+    const void* end = p != nullptr ? std::memchr(p, lf, n) : nullptr;
+    if (end == nullptr) return false;
+    begin_statement(StatementKind::read, c->name, error_branch, end_branch);
+    record->bytes = p;
+    record->size = static_cast<std::size_t>(static_cast<const char*>(end) - p) + 1;
+    record->position = &c->position;
+    return true;
 }
 
 std::uint64_t read_position(std::int32_t unit) {

@@ -5,10 +5,9 @@
 #pragma once
 
 #include "records/connection.h"
+#include "records/field_scan.h"
 
 namespace records {
-
-inline constexpr int lf = 10, cr = 13, ctrl_z = 26;
 
 // The next byte when it has to be fetched or tested first.
 int peek_byte_slowly(Connection& c, Cause* why);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -145,6 +146,81 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
             EXPECT_EQ(got.type, want.type);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got.v(i)), std::bit_cast<std::uint64_t>(want.v(i))) << i;
+            }
+        }
+    }
+}
+
+// The reads of the program's layouts take a record in place when they can
+// and fall back on the general read otherwise; either way a read must end
+// as the general read alone ends it. Two copies of a file of awkward
+// records, placed across the end of the first block at every column, are
+// read record by record under both layouts, one copy each way, with a step
+// back after every type 1 record met under the coordinate layout.
+TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
+    const std::string awkward[] = {
+        columns({{4, "1"}, {6, "P0000001"}}),
+        columns({{4, "2"}, {5, "  514856.8780"}, {19, "4206545.9748"}, {32, "174.2304"}}),
+        columns({{4, "1"}, {6, "100"}}),
+        columns({{4, "1"}, {6, "STA1"}, {20, "tail"}}),
+        columns({{4, "2"}, {5, "1.5,"}, {9, "2.5"}, {12, ","}, {13, "1.5E3"}}),
+        columns({{4, "2"}, {5, "\t12.5"}, {19, "-0.0000"}, {32, "+.5"}}),
+        columns({{4, "2"}, {5, "-"}, {19, "+"}, {32, "."}}),
+        columns({{4, "2"}, {5, "12.5"}}),
+        columns({{4, "2"}, {5, "12.5\r7"}}),
+        columns({{4, "2"}, {5, "1234567890123456"}}),
+        columns({{4, "2"}, {5, "12.5\x1a"}}),
+        columns({{2, "\t"}, {4, "1"}, {6, "TAB"}}),
+        columns({{4, "\x1a"}}),
+        columns({{4, "+"}, {6, "SIGN"}}),
+        columns({{4, "Q"}, {6, "BAD"}}),
+        columns({{4, "1"}, {6, "P,\t\x1aX"}}),
+        "",
+        "  ",
+        columns({{4, "3"}, {9, "1.5000"}, {18, "PRISM"}}),
+    };
+    std::string body;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& record : awkward) body += record + (round == 1 ? "\n" : "\r\n");
+    }
+    for (const std::string& end : {std::string(), std::string("\r\n"), columns({{4, "1"}, {6, "LAST"}})}) {
+        for (int pad = 1024 - 60; pad <= 1024; ++pad) {
+            SCOPED_TRACE(pad);
+            records::close_all_units();
+            const std::string bytes = std::string(static_cast<std::size_t>(pad), ' ') + "\n" + body + end;
+            write("ONE.XYZ", bytes);
+            write("TWO.XYZ", bytes);
+            ASSERT_EQ(records::open_unit(1, "ONE.XYZ", "OLD", true), 0);
+            ASSERT_EQ(records::open_unit(2, "TWO.XYZ", "OLD", true), 0);
+            const records::Connection& one = *records::find_unit(1);
+            const records::Connection& two = *records::find_unit(2);
+            for (int n = 0;; ++n) {
+                SCOPED_TRACE(n);
+                Coordinates a, b;
+                char name_a[8] = {}, name_b[8] = {};
+                Status sa, sb;
+                if (n % 2 == 0) {
+                    sa = comparison::read_station_record(1, &a.type, name_a);
+                    sb = records::read_items(2, comparison::station_record, true, true, b.type,
+                                             std::span<char>(name_b));
+                } else {
+                    sa = comparison::read_coordinate_record(1, &a.type, &a.station);
+                    sb = records::read_items(2, comparison::coordinate_record, true, true, b.type,
+                                             b.station.easting, b.station.northing, b.station.elevation);
+                }
+                ASSERT_EQ(sa, sb);
+                EXPECT_EQ(a.type, b.type);
+                EXPECT_EQ(std::string(name_a, 8), std::string(name_b, 8));
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v(i)), std::bit_cast<std::uint64_t>(b.v(i))) << i;
+                }
+                ASSERT_EQ(one.position, two.position);
+                ASSERT_EQ(one.end_mark, two.end_mark);
+                if (sa == eof) break;
+                if (n % 2 == 1 && sa == 0 && a.type == 1) {
+                    ASSERT_EQ(records::step_back(1), 0);
+                    ASSERT_EQ(records::step_back(2), 0);
+                }
             }
         }
     }

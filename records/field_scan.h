@@ -1,0 +1,78 @@
+// Scanning a record's fields in place, in bytes of a file's block that are
+// known to be at hand: the advance, the one-column integer field, a real
+// field that holds a plain number, and a character field. Each tells how
+// many bytes its field takes and stops in front of a CR or an LF, so that a
+// scan given a record whose LF lies in the block never reads past it. Used
+// by record input, both by its general read and by the reads compiled for
+// one layout (input.h); they share these so that both give the same result.
+#pragma once
+
+#include "records/convert_real.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace records {
+
+inline constexpr int lf = 10, cr = 13, ctrl_z = 26;
+
+// Every field and every advance stops in front of these.
+constexpr bool ends_field(int b) { return b == cr || b == lf; }
+
+// The bytes an advance of count takes, or a character field of count puts
+// into its item: up to count, up to a CR or an LF.
+inline std::size_t bytes_in_field(const char* p, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
+    return i;
+}
+
+// An I1 field: a digit is its value, a blank or the record's end reads as
+// 0. Returns the bytes taken (0 at the record's end), or -1 for any other
+// byte, which the general path must edit.
+inline int type_digit_in_place(const char* p, std::int32_t* value) {
+    const unsigned char b = static_cast<unsigned char>(p[0]);
+    if (b >= '0' && b <= '9') {
+        *value = b - '0';
+        return 1;
+    }
+    if (b != ' ' && !ends_field(b)) return -1;
+    *value = 0;
+    return b == ' ' ? 1 : 0;
+}
+
+// A real field of width bytes that holds a plain number: blanks, a sign,
+// digits with a point among them, blanks, up to the field's end or the
+// record's. Its value is the one the general editing and convert_real give,
+// taken in one pass. Returns the bytes taken, or -1, with *value unchanged,
+// for any other field.
+inline int plain_real_in_place(const char* first, int width, int decimals, double* value) {
+    const char* p = first;
+    const char* const end = first + width;
+    while (p < end && *p == ' ') ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    // Digits, a point, digits: the value is their integer times 10^-scale.
+    std::uint64_t digits = 0;
+    auto digit_run = [&] {
+        const char* start = p;
+        for (unsigned v; p < end && (v = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
+            digits = digits * 10 + v;  // wraps only past max_scaled_digits
+        }
+        return static_cast<std::size_t>(p - start);
+    };
+    std::size_t count = digit_run();
+    std::size_t scale = static_cast<std::size_t>(decimals);
+    if (p < end && *p == '.') {
+        ++p;
+        scale = digit_run();
+        count += scale;
+    }
+    while (p < end && *p == ' ') ++p;
+    if (count == 0 || count > max_scaled_digits) return -1;
+    if (p < end && !ends_field(static_cast<unsigned char>(*p))) return -1;
+    if (!scaled_decimal(digits, scale, negative, value)) return -1;
+    return static_cast<int>(p - first);
+}
+
+}  // namespace records
