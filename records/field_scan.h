@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace records {
 
@@ -27,18 +28,49 @@ inline std::size_t bytes_in_field(const char* p, std::size_t count) {
     return i;
 }
 
-// An I1 field: a digit is its value, a blank or the record's end reads as
-// 0. Returns the bytes taken (0 at the record's end), or -1 for any other
-// byte, which the general path must edit.
+// The LF that ends the record at or after p, or nullptr when the bytes end
+// before it. After the last field of a record only its line end is left,
+// most often, so the first two bytes are looked at here.
+inline const char* record_end_in_place(const char* p, const char* end) {
+    for (int i = 0; i < 2 && p < end; ++i, ++p) {
+        if (*p == lf) return p;
+    }
+    return p < end ? static_cast<const char*>(std::memchr(p, lf, static_cast<std::size_t>(end - p))) : nullptr;
+}
+
+// An I1 field: a digit is its value; a blank, a tab, a sign, "#", a comma
+// or the record's end reads as 0. Returns the bytes taken (0 at the
+// record's end); -1 at a Ctrl-Z, which ends the input and is the general
+// read's to report; or no_integer for any other byte, for which the field
+// fails with bad_integer_field.
+inline constexpr int no_integer = -2;
 inline int type_digit_in_place(const char* p, std::int32_t* value) {
     const unsigned char b = static_cast<unsigned char>(p[0]);
     if (b >= '0' && b <= '9') {
         *value = b - '0';
         return 1;
     }
-    if (b != ' ' && !ends_field(b)) return -1;
+    if (b == ctrl_z) return -1;
+    const bool zero = b == ' ' || b == '\t' || b == '+' || b == '-' || b == '#' || b == ',';
+    if (!zero && !ends_field(b)) return no_integer;
     *value = 0;
-    return b == ' ' ? 1 : 0;
+    return zero ? 1 : 0;
+}
+
+// Whether the general editing of a real field of width bytes surely fails
+// with bad_real_field: its text takes a byte that no number has, and no
+// Ctrl-Z in the field ends the input first.
+inline bool holds_no_number(const char* p, int width) {
+    bool stray = false;
+    for (int i = 0; i < width; ++i) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (ends_field(b) || b == ',') break;
+        if (b == ctrl_z) return false;
+        const bool number = (b >= '0' && b <= '9') || b == ' ' || b == '\t' || b == '+' || b == '-' ||
+                            b == '.' || b == 'E' || b == 'e' || b == 'D' || b == 'd';
+        stray = stray || !number;
+    }
+    return stray;
 }
 
 // A real field of width bytes that holds a plain number: blanks, a sign,

@@ -38,8 +38,8 @@ Status skip_record(Connection& c) {
     for (;;) {
         std::size_t n;
         if (const char* p = buffered_bytes(c, &n)) {
-            if (const void* end = std::memchr(p, lf, n)) {
-                take_bytes(c, static_cast<std::size_t>(static_cast<const char*>(end) - p) + 1);
+            if (const char* end = record_end_in_place(p, p + n)) {
+                take_bytes(c, static_cast<std::size_t>(end - p) + 1);
                 return done;
             }
             take_bytes(c, n);
@@ -320,16 +320,16 @@ Status step_back(std::int32_t unit) {
     return done;
 }
 
-bool block_record(std::int32_t unit, bool error_branch, bool end_branch, BlockRecord* record) {
+bool block_record(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
+                  BlockRecord* record) {
     Connection* c = unit == console_unit ? nullptr : find_unit(unit);
     if (c == nullptr || c->kind != Kind::file || c->end_mark) return false;
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
-    const void* end = p != nullptr ? std::memchr(p, lf, n) : nullptr;
-    if (end == nullptr) return false;
+    if (n < reach && (p == nullptr || std::memchr(p, lf, n) == nullptr)) return false;
     begin_statement(StatementKind::read, c->name, error_branch, end_branch);
     record->bytes = p;
-    record->size = static_cast<std::size_t>(static_cast<const char*>(end) - p) + 1;
+    record->size = n;
     record->position = &c->position;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "records/units.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -50,15 +51,19 @@ Status read_items(std::int32_t unit, const Layout& layout, bool error_branch, bo
     return s == done ? end_read() : s;
 }
 
-// The record a read of the unit takes next, when the unit is a file without
-// its end-of-file mark and the record's LF lies in the file's block; the
-// read's statement is begun as begin_read begins it. False otherwise.
+// The bytes of a file unit's block from its position on, for a read that
+// scans them in place: when the unit is a file without its end-of-file
+// mark, and the block holds reach bytes (as many as the layout's fields
+// and advances can take) or the record's LF, so that no scan leaves the
+// block. The read's statement is then begun as begin_read begins it.
+// False otherwise.
 struct BlockRecord {
-    const char* bytes = nullptr;        // from the position on, the LF included
+    const char* bytes = nullptr;        // from the position to the block's end
     std::size_t size = 0;
     std::uint64_t* position = nullptr;  // the unit's position
 };
-bool block_record(std::int32_t unit, bool error_branch, bool end_branch, BlockRecord* record);
+bool block_record(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
+                  BlockRecord* record);
 
 namespace fixed_read {
 
@@ -117,10 +122,27 @@ inline void put(const Staged& s, std::span<char> item) {
     std::memset(item.data() + s.text_size, ' ', item.size() - s.text_size);
 }
 
-// Element e at p, moving p past the bytes it takes; false for a field that
-// the general read must edit.
+// The most bytes element e can take: its count or width, or for a
+// character field without a width, its item's length.
 template <const Layout& layout, std::size_t e, class ItemTuple>
-bool scan(const char*& p, Staged* staged, const ItemTuple& items) {
+std::size_t reach(const ItemTuple& items) {
+    constexpr Element element = layout[static_cast<int>(e)];
+    if constexpr (element.kind == ElementKind::advance) {
+        return static_cast<std::size_t>(element.count);
+    } else if constexpr (element.field.kind == FieldKind::text && element.field.width == 0) {
+        return std::get<item_of<layout>[e]>(items).size();
+    } else {
+        return static_cast<std::size_t>(element.field.width);
+    }
+}
+
+// What the scan of an element found: it was read, the general read must
+// edit it, its field surely fails, or its real field holds no plain number.
+enum class Outcome : std::uint8_t { read, general, bad_integer, not_plain };
+
+// Element e at p, moving p past the bytes it takes when it is read.
+template <const Layout& layout, std::size_t e, class ItemTuple>
+Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
     constexpr Element element = layout[static_cast<int>(e)];
     constexpr std::size_t k = item_of<layout>[e];
     constexpr Field field = element.field;
@@ -128,11 +150,11 @@ bool scan(const char*& p, Staged* staged, const ItemTuple& items) {
         p += bytes_in_field(p, static_cast<std::size_t>(element.count));
     } else if constexpr (field.kind == FieldKind::integer) {
         const int n = type_digit_in_place(p, &staged[k].integer);
-        if (n < 0) return false;
+        if (n < 0) return n == no_integer ? Outcome::bad_integer : Outcome::general;
         p += n;
     } else if constexpr (field.kind == FieldKind::real) {
         const int n = plain_real_in_place(p, field.width, field.decimals, &staged[k].real);
-        if (n < 0) return false;
+        if (n < 0) return Outcome::not_plain;
         p += n;
     } else {
         // A wider field passes over its first bytes; the item takes the rest.
@@ -143,39 +165,91 @@ bool scan(const char*& p, Staged* staged, const ItemTuple& items) {
         staged[k].text_size = bytes_in_field(p, width < length ? width : length);
         p += staged[k].text_size;
     }
+    return Outcome::read;
+}
+
+// Returned by the reads in place when the general read must read the
+// record.
+inline constexpr Status unsure = INT32_MIN;
+
+// The record's items up to filled, the unit moved past the record's LF, at
+// or after p; unsure when the block ends before it.
+template <std::size_t... K, class... Items>
+bool take_record(const BlockRecord& record, const char* p, const Staged* staged, std::size_t filled,
+                 std::index_sequence<K...>, Items&... items) {
+    const char* end = record_end_in_place(p, record.bytes + record.size);
+    if (end == nullptr) return false;
+    ((K < filled ? put(staged[K], items) : void()), ...);
+    *record.position += static_cast<std::size_t>(end - record.bytes) + 1;
     return true;
 }
 
-template <const Layout& layout, std::size_t... E, std::size_t... K, class... Items>
-bool read_in_place(const BlockRecord& record, std::index_sequence<E...>, std::index_sequence<K...>,
-                   Items&... items) {
-    // Every scan stops in front of the record's LF, so none reads past it.
+// Scans the elements in turn; the first that is not read stops the scan,
+// with its element number in *failed and its outcome returned.
+template <const Layout& layout, std::size_t... E, class ItemTuple>
+Outcome scan_all(const char*& p, Staged* staged, const ItemTuple& items, std::index_sequence<E...>,
+                 std::size_t* failed) {
+    Outcome outcome = Outcome::read;
+    ((outcome = scan<layout, E>(p, staged, items), *failed = E, outcome == Outcome::read) && ...);
+    return outcome;
+}
+
+// A record whose scan stopped: a field that surely fails leaves the items
+// before it filled and the later ones as they were, and the record used up,
+// as the general read with the error branch leaves them; without that
+// branch the general read reports it. Kept out of the reads that succeed,
+// it scans the record again to its failed field.
+template <const Layout& layout, class... Items>
+[[gnu::noinline]] Status fail_in_place(const BlockRecord& record, bool error_branch, Items&... items) {
+    if (!error_branch) return unsure;
     Staged staged[sizeof...(Items)];
     const char* p = record.bytes;
+    std::size_t e = 0;
+    const Outcome outcome = scan_all<layout>(p, staged, std::tie(items...),
+                                             std::make_index_sequence<layout.size()>(), &e);
+    const Field& field = layout[static_cast<int>(e)].field;
+    const bool fails = outcome == Outcome::bad_integer ||
+                       (outcome == Outcome::not_plain && holds_no_number(p, field.width));
+    if (!fails || !take_record(record, p, staged, item_of<layout>[e], std::index_sequence_for<Items...>(),
+                               items...)) {
+        return unsure;
+    }
+    return failure_code(outcome == Outcome::bad_integer ? Cause::bad_integer_field : Cause::bad_real_field);
+}
+
+template <const Layout& layout, std::size_t... E, class... Items>
+Status read_in_place(std::int32_t unit, bool error_branch, bool end_branch, std::index_sequence<E...>,
+                     Items&... items) {
     const auto item_tuple = std::tie(items...);
-    if (!(scan<layout, E>(p, staged, item_tuple) && ...)) return false;
-    (put(staged[K], items), ...);
-    *record.position += record.size;
-    return true;
+    BlockRecord record;
+    if (!block_record(unit, error_branch, end_branch, (reach<layout, E>(item_tuple) + ...), &record)) {
+        return unsure;
+    }
+    Staged staged[sizeof...(Items)];
+    const char* p = record.bytes;
+    if (!((scan<layout, E>(p, staged, item_tuple) == Outcome::read) && ...)) {
+        return fail_in_place<layout>(record, error_branch, items...);
+    }
+    if (!take_record(record, p, staged, sizeof...(Items), std::index_sequence_for<Items...>(), items...)) {
+        return unsure;
+    }
+    return done;
 }
 
 }  // namespace fixed_read
 
 // The same read as read_items, for a layout known when the program is
 // compiled: a record that lies whole in a file's block and whose fields
-// the in-place scans can read is read with the layout's elements unrolled,
-// and leaves the items, the unit and the statement as read_items would.
-// Every other record takes the general read, which then finds the unit
-// untouched.
+// the in-place scans can read, or surely cannot, is read with the layout's
+// elements unrolled, and leaves the status, the items, the unit and the
+// statement as read_items would. Every other record takes the general
+// read, which then finds the unit untouched.
 template <const Layout& layout, class... Items>
 Status read_record(std::int32_t unit, bool error_branch, bool end_branch, Items&&... items) {
     if constexpr (fixed_read::fits<layout, Items...>()) {
-        BlockRecord record;
-        if (block_record(unit, error_branch, end_branch, &record) &&
-            fixed_read::read_in_place<layout>(record, std::make_index_sequence<layout.size()>(),
-                                              std::index_sequence_for<Items...>(), items...)) {
-            return done;
-        }
+        const Status s = fixed_read::read_in_place<layout>(unit, error_branch, end_branch,
+                                                           std::make_index_sequence<layout.size()>(), items...);
+        if (s != fixed_read::unsure) return s;
     }
     return read_items(unit, layout, error_branch, end_branch, std::forward<Items>(items)...);
 }
