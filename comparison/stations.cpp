@@ -21,7 +21,8 @@ double present_or_missing(double value) { return value > 0.0 ? value : missing_v
 }  // namespace
 
 Status read_station_record(std::int32_t unit, std::int32_t* type, char* name) {
-    return records::read_record<station_record>(unit, true, true, *type, std::span<char>(name, name_length));
+    return records::read_record<station_record>(unit, true, true, *type,
+                                                std::span<char, name_length>(name, name_length));
 }
 
 Status read_coordinate_record(std::int32_t unit, std::int32_t* type, Station* station) {

@@ -35,7 +35,8 @@ inline const char* record_end_in_place(const char* p, const char* end) {
     for (int i = 0; i < 2 && p < end; ++i, ++p) {
         if (*p == lf) return p;
     }
-    return p < end ? static_cast<const char*>(std::memchr(p, lf, static_cast<std::size_t>(end - p))) : nullptr;
+    if (p >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(p, lf, static_cast<std::size_t>(end - p)));
 }
 
 // An I1 field: a digit is its value; a blank, a tab, a sign, "#", a comma

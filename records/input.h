@@ -67,12 +67,17 @@ bool block_record(std::int32_t unit, bool error_branch, bool end_branch, std::si
 
 namespace fixed_read {
 
+template <class T>
+inline constexpr bool is_characters = false;
+template <std::size_t length>
+inline constexpr bool is_characters<std::span<char, length>> = true;
+
 template <class Item>
 constexpr FieldKind kind_of() {
     using T = std::remove_cvref_t<Item>;
     if constexpr (std::is_same_v<T, std::int32_t>) return FieldKind::integer;
     if constexpr (std::is_same_v<T, double>) return FieldKind::real;
-    if constexpr (std::is_same_v<T, std::span<char>>) return FieldKind::text;
+    if constexpr (is_characters<T>) return FieldKind::text;
     return FieldKind::none;
 }
 
@@ -117,7 +122,14 @@ struct Staged {
 
 inline void put(const Staged& s, std::int32_t& item) { item = s.integer; }
 inline void put(const Staged& s, double& item) { item = s.real; }
-inline void put(const Staged& s, std::span<char> item) {
+// A character item of a length fixed when the program is compiled (a
+// station name) that the record fills whole is one copy of that size.
+template <std::size_t length>
+void put(const Staged& s, std::span<char, length> item) {
+    if (length != std::dynamic_extent && s.text_size == item.size()) {
+        std::memcpy(item.data(), s.text, item.size());
+        return;
+    }
     std::memcpy(item.data(), s.text, s.text_size);
     std::memset(item.data() + s.text_size, ' ', item.size() - s.text_size);
 }
@@ -190,7 +202,8 @@ template <const Layout& layout, std::size_t... E, class ItemTuple>
 Outcome scan_all(const char*& p, Staged* staged, const ItemTuple& items, std::index_sequence<E...>,
                  std::size_t* failed) {
     Outcome outcome = Outcome::read;
-    ((outcome = scan<layout, E>(p, staged, items), *failed = E, outcome == Outcome::read) && ...);
+    static_cast<void>(
+        ((outcome = scan<layout, E>(p, staged, items), *failed = E, outcome == Outcome::read) && ...));
     return outcome;
 }
 

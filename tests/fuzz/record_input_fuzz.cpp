@@ -52,7 +52,7 @@ records::Status read_under(std::int32_t unit, Items& t) {
         else return records::read_items(unit, layout, true, true, items...);
     };
     std::span<char> name(t.name), other(t.other);
-    if constexpr (&layout == &comparison::station_record) return read(t.type, name);
+    if constexpr (&layout == &comparison::station_record) return read(t.type, std::span<char, 8>(t.name));
     else if constexpr (&layout == &comparison::coordinate_record) return read(t.type, t.a, t.b, t.c);
     else if constexpr (&layout == &text_first) return read(name.first(6), t.a, t.type, other, t.b);
     else return read(other.first(1), t.a, t.type, t.b);

@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -105,27 +106,30 @@ TEST_F(FileInput, CoordinateRecordsReadAsTheirColumnsSay) {
     }
 }
 
+// Coordinate records with fields plain and not: signs, points, commas,
+// tabs, exponents, a CR inside, a Ctrl-Z, more digits than a double holds.
+const std::string awkward_coordinates[] = {
+    columns({{4, "2"}, {8, "1000.1234"}, {20, "2000.5"}, {29, "300"}}),
+    columns({{4, "2"}, {5, "  -512345.6789"}, {19, "+4203000.1234"}, {32, " 00120.5000"}}),
+    columns({{4, "2"}, {5, "12345678"}, {19, ".5"}, {32, "-.25"}}),
+    columns({{4, "2"}, {5, "123456789012345"}, {19, "1234567890123"}, {32, "12345.67890"}}),
+    columns({{4, "2"}, {5, "1 2.5"}, {19, "- 3"}, {32, "4.\t5"}}),
+    columns({{4, "2"}, {5, "1.5,"}, {9, "2.5"}, {12, ","}, {13, "1.5E3"}}),
+    columns({{4, "2"}, {5, "-"}, {19, "+"}, {32, "."}}),
+    columns({{4, "2"}, {5, "-0.0000"}, {19, "1.5D3"}, {32, "1.2.3"}}),
+    columns({{4, "2"}, {5, "9.99999999999999"}}),
+    columns({{4, "2"}, {5, "12.5\r7"}}),
+    columns({{4, "2"}, {5, "12.5X"}}),
+    columns({{4, "7"}, {5, "1"}, {10, "\x1a"}}),
+};
+
 // A field that lies whole in the file's block is read in place; one that
 // the block's end cuts is read byte by byte. The record is moved across the
 // end of the first block one column at a time: every placement must read as
 // the record at the start of the file does.
 TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
-    const std::string records[] = {
-        columns({{4, "2"}, {8, "1000.1234"}, {20, "2000.5"}, {29, "300"}}),
-        columns({{4, "2"}, {5, "  -512345.6789"}, {19, "+4203000.1234"}, {32, " 00120.5000"}}),
-        columns({{4, "2"}, {5, "12345678"}, {19, ".5"}, {32, "-.25"}}),
-        columns({{4, "2"}, {5, "123456789012345"}, {19, "1234567890123"}, {32, "12345.67890"}}),
-        columns({{4, "2"}, {5, "1 2.5"}, {19, "- 3"}, {32, "4.\t5"}}),
-        columns({{4, "2"}, {5, "1.5,"}, {9, "2.5"}, {12, ","}, {13, "1.5E3"}}),
-        columns({{4, "2"}, {5, "-"}, {19, "+"}, {32, "."}}),
-        columns({{4, "2"}, {5, "-0.0000"}, {19, "1.5D3"}, {32, "1.2.3"}}),
-        columns({{4, "2"}, {5, "9.99999999999999"}}),
-        columns({{4, "2"}, {5, "12.5\r7"}}),
-        columns({{4, "2"}, {5, "12.5X"}}),
-        columns({{4, "7"}, {5, "1"}, {10, "\x1a"}}),
-    };
     const std::string next = columns({{4, "2"}, {5, "42."}}) + "\r\n";
-    for (const std::string& record : records) {
+    for (const std::string& record : awkward_coordinates) {
         SCOPED_TRACE(record);
         records::close_unit(1);
         use(record + "\r\n" + next);
@@ -158,27 +162,23 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
 // read record by record under both layouts, one copy each way, with a step
 // back after every type 1 record met under the coordinate layout.
 TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
-    const std::string awkward[] = {
+    std::vector<std::string> awkward(std::begin(awkward_coordinates), std::end(awkward_coordinates));
+    awkward.insert(awkward.end(), {
         columns({{4, "1"}, {6, "P0000001"}}),
-        columns({{4, "2"}, {5, "  514856.8780"}, {19, "4206545.9748"}, {32, "174.2304"}}),
         columns({{4, "1"}, {6, "100"}}),
         columns({{4, "1"}, {6, "STA1"}, {20, "tail"}}),
-        columns({{4, "2"}, {5, "1.5,"}, {9, "2.5"}, {12, ","}, {13, "1.5E3"}}),
-        columns({{4, "2"}, {5, "\t12.5"}, {19, "-0.0000"}, {32, "+.5"}}),
-        columns({{4, "2"}, {5, "-"}, {19, "+"}, {32, "."}}),
-        columns({{4, "2"}, {5, "12.5"}}),
-        columns({{4, "2"}, {5, "12.5\r7"}}),
-        columns({{4, "2"}, {5, "1234567890123456"}}),
-        columns({{4, "2"}, {5, "12.5\x1a"}}),
         columns({{2, "\t"}, {4, "1"}, {6, "TAB"}}),
-        columns({{4, "\x1a"}}),
+        columns({{4, "1"}, {6, "P,\t\x1aX"}}),
         columns({{4, "+"}, {6, "SIGN"}}),
         columns({{4, "Q"}, {6, "BAD"}}),
-        columns({{4, "1"}, {6, "P,\t\x1aX"}}),
+        columns({{4, "\x1a"}}),
+        columns({{4, "2"}, {5, "  514856.8780"}, {19, "4206545.9748"}, {32, "174.2304"}}),
+        columns({{4, "2"}, {5, "\t12.5"}, {19, "-0.0000"}, {32, "+.5"}}),
+        columns({{4, "2"}, {5, "12.5\x1a"}}),
+        columns({{4, "3"}, {9, "1.5000"}, {18, "PRISM"}}),
         "",
         "  ",
-        columns({{4, "3"}, {9, "1.5000"}, {18, "PRISM"}}),
-    };
+    });
     std::string body;
     for (int round = 0; round < 3; ++round) {
         for (const std::string& record : awkward) body += record + (round == 1 ? "\n" : "\r\n");
@@ -375,6 +375,21 @@ TEST_F(FileInput, AReadWithoutBranchesReportsTheEndOfTheFile) {
             records::read_integer(type);
         },
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6501: READ\\(IN.XYZ\\)\r\n- ");
+}
+
+// A field that surely fails is failed in place only for a read with the
+// error branch; a read with the end branch alone reports it. (The first
+// read brings the block in.)
+TEST_F(FileInput, AFieldThatFailsWithoutTheErrorBranchIsReported) {
+    use(columns({{4, "2"}}) + "\r\n" + columns({{4, "2"}, {5, "1.5"}, {19, "CODE"}}) + "\r\n");
+    Coordinates c;
+    ASSERT_EQ(read_coordinates(&c), 0);
+    EXPECT_EXIT(
+        {
+            records::read_record<comparison::coordinate_record>(1, false, true, c.type, c.station.easting,
+                                                                c.station.northing, c.station.elevation);
+        },
+        ::testing::ExitedWithCode(1), "\r\nrun-time error F6103: READ\\(IN.XYZ\\)\r\n- ");
 }
 
 }  // namespace
