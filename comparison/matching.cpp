@@ -9,8 +9,6 @@
 namespace comparison {
 namespace {
 
-using records::Item;
-
 double difference(double first_file, double second_file) {
     return first_file > missing_value && second_file > missing_value ? first_file - second_file
                                                                      : no_difference;
@@ -20,13 +18,13 @@ void write_line(std::int32_t unit, const Station& entry, const Differences& d, L
     std::string_view name(entry.name, name_length);
     switch (line) {
     case Line::full:
-        records::write_items(unit, station_line, {Item(name), Item(d.north), Item(d.east), Item(d.elevation)});
+        records::write_items<station_line>(unit, name, d.north, d.east, d.elevation);
         break;
     case Line::horizontal:
-        records::write_items(unit, station_line, {Item(name), Item(d.north), Item(d.east)});
+        records::write_items<station_line>(unit, name, d.north, d.east);
         break;
     case Line::elevation:
-        records::write_items(unit, elevation_line, {Item(name), Item(d.elevation)});
+        records::write_items<elevation_line>(unit, name, d.elevation);
         break;
     case Line::none:
         break;

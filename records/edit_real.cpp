@@ -13,9 +13,10 @@
 namespace records {
 namespace {
 
-constexpr std::uint64_t sign_bit = 0x8000'0000'0000'0000;
+using edit_detail::fraction_bits;
+using edit_detail::sign_bit;
+
 constexpr std::uint64_t exponent_bits = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t fraction_bits = 0x000F'FFFF'FFFF'FFFF;
 constexpr std::uint64_t quiet_bit = 0x0008'0000'0000'0000;
 constexpr std::uint64_t indefinite_bits = 0xFFF8'0000'0000'0000;
 
@@ -125,74 +126,10 @@ void write_field(const DecimalForm& form, bool negative, int w, int d, char* out
     for (int j = 1; j <= d; ++j) *p++ = digit_at(form, form.exponent + j);
 }
 
-// R, the value rounded to d places times 10^d, right-aligned in w
-// characters as write_field shows it: no integer digit below 1 unless d is
-// 0, the sign only for a nonzero r. Built from the last digit to the first,
-// without a decimal form.
-void write_fixed(std::uint64_t r, bool negative, int w, int d, char* out) {
-    char text[24];  // r < 10^15: a sign, 15 digits and the point at most
-    char* const end = text + sizeof text;
-    char* p = end;
-    for (int j = 0; j < d; ++j, r /= 10) *--p = static_cast<char>('0' + r % 10);
-    *--p = '.';
-    if (r == 0 && d == 0) *--p = '0';
-    for (; r > 0; r /= 10) *--p = static_cast<char>('0' + r % 10);
-    if (negative) *--p = '-';
-    const auto length = static_cast<std::size_t>(end - p);
-    if (length > static_cast<std::size_t>(w)) {
-        std::memset(out, '*', static_cast<std::size_t>(w));
-        return;
-    }
-    std::memset(out, ' ', static_cast<std::size_t>(w) - length);
-    std::memcpy(out + (static_cast<std::size_t>(w) - length), p, length);
-}
-
-// The common case without any decimal expansion: d <= 4 and |x| below
-// 10^(15 - d). With |x| = m × 2^-s exactly, t = |x| × 10^d = m × 5^d / 2^(s-d),
-// whose numerator fits 64 bits, and the field shows t rounded half up.
-// Rounding the 17-digit form instead, whose places are finer than the
-// field's, gives the same except where t lies just below a half, within half
-// a unit of the 17-digit form: such values take the exact path. The window
-// tested is wider than that half unit, 10^(n-16) of a half for t < 10^n
-// bounded by 2^-3(16-n). False when the value takes the exact path.
-bool edit_fixed(double x, int w, int d, char* out) {
-    static constexpr double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11};
-    static constexpr std::uint64_t fives[] = {1, 5, 25, 125, 625};
-    if (d > 4) return false;
-    // Magnitudes compare as their bits, infinity and not-a-number above all
-    // finite values, and without a comparison that could trap.
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
-    if (bits >= std::bit_cast<std::uint64_t>(limits[d])) return false;
-    const int biased = static_cast<int>(bits >> 52);
-    std::uint64_t m = bits & fraction_bits;
-    int s = 1074;
-    if (biased > 0) {
-        m |= fraction_bits + 1;
-        s = 1075 - biased;
-    }
-    const int shift = s - d;  // >= 1: |x| < 10^(15-d) < 2^(53-d)
-    std::uint64_t r = 0;
-    if (shift < 64) {
-        const std::uint64_t numerator = m * fives[d];
-        const std::uint64_t integer = numerator >> shift;
-        const std::uint64_t fraction = numerator & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        int n = 1;
-        for (std::uint64_t p = 10; p <= integer + 1 && n < 16; p *= 10) ++n;
-        if (n > 15) return false;
-        if (fraction < half && half - fraction <= half >> (3 * (16 - n))) return false;
-        r = integer + (fraction >= half ? 1 : 0);
-    } else if (shift == 64) {
-        return false;  // t just below a half is possible
-    }  // else t < 1/4: the field shows zero
-    write_fixed(r, std::signbit(x) && r != 0, w, d, out);
-    return true;
-}
-
 }  // namespace
 
 void edit_real(double x, int w, int d, char* out) {
-    if (edit_fixed(x, w, d, out)) return;
+    if (edit_detail::edit_fixed(x, w, d, out)) return;
     const auto bits = std::bit_cast<std::uint64_t>(x);
     if ((bits & exponent_bits) == exponent_bits) {
         write_special(bits, w, out);

@@ -56,7 +56,8 @@ private:
 // What a control element does depends on the direction; the statement that
 // walks supplies it. A nonzero status stops the walk. The walk is a template
 // on its target so that the element steps are inlined into each statement,
-// with no call through a table per element.
+// with no call through a table per element; it is constexpr so that a
+// program's own layout can also be walked when the program is compiled.
 template <class T>
 concept WalkTarget = requires(T& t, std::string_view raw, int count) {
     { t.literal(raw) } -> std::same_as<Status>;
@@ -73,20 +74,20 @@ struct Walk {
 };
 
 template <WalkTarget Target>
-void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target);
+constexpr void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target);
 
 // Performs control elements up to the next data field and hands it back in
 // *field, moving the cursor past it. At the closing parenthesis the record
 // ends and the walk resumes at the first element. A layout without data
 // fields gives FieldKind::none.
 template <WalkTarget Target>
-Status walk_next_field(Walk<Target>& walk, Field* field);
+constexpr Status walk_next_field(Walk<Target>& walk, Field* field);
 
 // Performs the control elements up to the next data field or the closing
 // parenthesis (a pending advance is the target's to drop), then ends the
 // current record.
 template <WalkTarget Target>
-Status walk_finish(Walk<Target>& walk);
+constexpr Status walk_finish(Walk<Target>& walk);
 
 // --- taking a layout apart ---------------------------------------------------
 
@@ -185,7 +186,7 @@ consteval Layout program_layout(std::string_view text) {
 namespace walk_detail {
 
 template <WalkTarget Target>
-Status perform(Target& target, const Element& e) {
+constexpr Status perform(Target& target, const Element& e) {
     switch (e.kind) {
     case ElementKind::literal: return target.literal(e.text);
     case ElementKind::advance: return target.advance(e.count);
@@ -198,14 +199,14 @@ Status perform(Target& target, const Element& e) {
 }  // namespace walk_detail
 
 template <WalkTarget Target>
-void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target) {
+constexpr void walk_begin(Walk<Target>& walk, const Layout& layout, Target& target) {
     walk.layout = &layout;
     walk.target = &target;
     walk.cursor = 0;
 }
 
 template <WalkTarget Target>
-Status walk_next_field(Walk<Target>& walk, Field* field) {
+constexpr Status walk_next_field(Walk<Target>& walk, Field* field) {
     const Layout& layout = *walk.layout;
     if (!layout.has_field()) {
         *field = {};
@@ -227,7 +228,7 @@ Status walk_next_field(Walk<Target>& walk, Field* field) {
 }
 
 template <WalkTarget Target>
-Status walk_finish(Walk<Target>& walk) {
+constexpr Status walk_finish(Walk<Target>& walk) {
     const Layout& layout = *walk.layout;
     while (walk.cursor < layout.size() && layout[walk.cursor].kind != ElementKind::field) {
         if (Status s = walk_detail::perform(*walk.target, layout[walk.cursor++]); s != done) return s;

@@ -9,7 +9,6 @@
 #include "records/edit_real.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +19,8 @@ namespace {
 // sequence (at most 6 bytes), so that both go out in one write.
 constexpr std::size_t control_room = 8;
 constexpr std::size_t record_room = file_buffer_size - control_room;
+constexpr std::size_t short_record = 64;
+static_assert(short_record <= output_detail::whole_room);
 
 // n blanks at to, with room bytes free there. The layouts' advances are
 // short: those go as one store of a fixed size, whose blanks past the n are
@@ -47,10 +48,7 @@ public:
     explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
 
     Status literal(std::string_view raw) {
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            append(&raw[i], 1);
-            if (raw[i] == '\'') ++i;  // a doubled apostrophe stands for one
-        }
+        output_detail::literal_characters(raw, [this](const char& c) { append(&c, 1); });
         return done;
     }
     Status advance(int count) {
@@ -61,7 +59,10 @@ public:
 
     // The bytes of a literal or a field, after the blanks of a pending advance.
     void append(const char* bytes, std::size_t n);
-    void append_blanks(std::size_t n);
+
+    // A whole record, made beforehand and followed by CR LF, with
+    // whole_room bytes readable at text; ends the record.
+    void write_whole(const char* text, std::size_t n);
 
 private:
     // Bytes as they are (blanks for nullptr) into the console record
@@ -100,8 +101,6 @@ void Record::append(const char* bytes, std::size_t n) {
     store(bytes, n);
 }
 
-void Record::append_blanks(std::size_t n) { append(nullptr, n); }
-
 void Record::store(const char* bytes, std::size_t n) {
     std::size_t& filled = this->filled();
     const std::size_t start = this->start();
@@ -123,31 +122,63 @@ void Record::store(const char* bytes, std::size_t n) {
     }
 }
 
+// A line control sequence, right-aligned in the room in front of the
+// record so that it is put there as one piece of fixed size.
+struct LineControl {
+    char bytes[control_room] = {};
+    std::size_t size;
+    constexpr explicit LineControl(std::string_view sequence) : size(sequence.size()) {
+        for (std::size_t i = 0; i < size; ++i) bytes[control_room - size + i] = sequence[i];
+    }
+};
+
+constexpr LineControl no_control(""), line_end("\r\n"), two_line_ends("\r\n\r\n"),
+    new_page("\r\n\f\r \r"), overprint("\r");
+
+// The sequence that a record's first character selects; a blank and any
+// other character end the open line only.
+const LineControl& line_control(char first, bool open_line) {
+    switch (first) {
+    case '0': return open_line ? two_line_ends : line_end;
+    case '1': return new_page;
+    case '+': return overprint;
+    default: return open_line ? line_end : no_control;
+    }
+}
+
 // Writes what is assembled of a console record. Its first piece begins with
-// the line control sequence that its first character selects.
+// the line control sequence that its first character selects, written over
+// the room in front of the record and over that character.
 void Record::write_console_piece(bool last) {
     char* text = c_.out + control_room;
     std::size_t size = len_;
     if (!piece_written_) {
-        char control = len_ > 0 ? c_.out[control_room] : ' ';
-        const char* sequence = "";
-        switch (control) {
-        case ' ': sequence = c_.open_line ? "\r\n" : ""; break;
-        case '0': sequence = c_.open_line ? "\r\n\r\n" : "\r\n"; break;
-        case '1': sequence = "\r\n\f\r \r"; break;
-        case '+': sequence = "\r"; break;
-        default: sequence = c_.open_line ? "\r\n" : ""; break;
-        }
-        std::size_t k = std::strlen(sequence);
-        text = c_.out + control_room + (len_ > 0 ? 1 : 0) - k;
-        std::memcpy(text, sequence, k);
-        size = k + (len_ > 0 ? len_ - 1 : 0);
+        const std::size_t skipped = len_ > 0 ? 1 : 0;
+        const LineControl& control = line_control(len_ > 0 ? c_.out[control_room] : ' ', c_.open_line);
+        std::memcpy(c_.out + skipped, control.bytes, control_room);
+        text = c_.out + control_room + skipped - control.size;
+        size = control.size + len_ - skipped;
         piece_written_ = true;
     }
     if (size > 0 || last) write_reporting(output_handle(c_), text, size);
     // Only a record that was written leaves the line open.
     c_.open_line = true;
     len_ = 0;
+}
+
+void Record::write_whole(const char* text, std::size_t n) {
+    // Most records are short: copied as one piece of a fixed size, whose
+    // bytes past the record are overwritten by the next one or never sent.
+    std::size_t& filled = this->filled();
+    char* to = c_.out + start() + filled;
+    const std::size_t size = console_form_ ? n : n + 2;  // a file's record with its CR LF
+    if (size <= short_record && short_record <= file_buffer_size - start() - filled) {
+        std::memcpy(to, text, short_record);
+        filled += size;
+    } else {
+        store(text, size);
+    }
+    if (console_form_) record_end();
 }
 
 Status Record::record_end() {
@@ -161,56 +192,15 @@ Status Record::record_end() {
     return done;
 }
 
-void edit_text(Record& r, const Field& f, std::string_view item) {
-    std::size_t w = f.width == 0 ? item.size() : static_cast<std::size_t>(f.width);
-    if (w > item.size()) {
-        r.append_blanks(w - item.size());
-        r.append(item.data(), item.size());
-    } else {
-        r.append(item.data(), w);
-    }
-}
-
-// A line of the report is shown again on the console, with the same
-// values in the same fields: the last few narrow real fields edited are
-// kept and copied instead of edited again.
-class RecentFields {
-public:
-    const char* edited(double x, int w, int d) {
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-        if (w > max_width) return nullptr;
-        for (Entry& e : entries_) {
-            if (e.w == w && e.d == d && e.bits == bits) return e.text;
-        }
-        Entry& e = entries_[next_];
-        next_ = (next_ + 1) % kept;
-        edit_real(x, w, d, e.text);
-        e.bits = bits;
-        e.w = w;
-        e.d = d;
-        return e.text;
-    }
-
-private:
-    static constexpr int kept = 4;
-    static constexpr int max_width = 24;
-    struct Entry {
-        std::uint64_t bits = 0;
-        int w = 0, d = 0;  // w 0: empty
-        char text[max_width];
-    };
-    Entry entries_[kept];
-    int next_ = 0;
-};
-
-RecentFields recent_fields;
-
 void edit(Record& r, const Field& f, const Item& item) {
-    if (f.kind == FieldKind::text && item.type == Item::Type::text) return edit_text(r, f, item.text);
+    if (f.kind == FieldKind::text && item.type == Item::Type::text && f.width == 0) {
+        return r.append(item.text.data(), item.text.size());  // A: as wide as the item
+    }
     char field[Layout::max_width];
     std::size_t w = f.width == 0 ? 1 : static_cast<std::size_t>(f.width);
-    if (f.kind == FieldKind::real && item.type == Item::Type::real) {
-        if (const char* text = recent_fields.edited(item.real, f.width, f.decimals)) return r.append(text, w);
+    if (f.kind == FieldKind::text && item.type == Item::Type::text) {
+        output_detail::edit_text(item.text, w, field);
+    } else if (f.kind == FieldKind::real && item.type == Item::Type::real) {
         edit_real(item.real, f.width, f.decimals, field);
     } else {
         std::memset(field, '*', w);  // an item of the wrong type for its field
@@ -218,20 +208,29 @@ void edit(Record& r, const Field& f, const Item& item) {
     r.append(field, w);
 }
 
-}  // namespace
-
-void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items) {
+// The connection of a write statement on the unit, with the statement
+// recorded and a file cut at its first write; nullptr when the statement
+// has failed.
+Connection* begin_write(std::int32_t unit) {
     Connection* c = unit == console_unit ? &console_output() : find_unit(unit);
     begin_statement(StatementKind::write, c ? std::string_view(c->name) : "?", false, false);
     if (c == nullptr) {
         report_failure(Cause::invalid_request);
-        return;
+        return nullptr;
     }
     if (c->kind == Kind::console) c = &console_output();
     if (c->kind == Kind::file && prepare_write(*c) != done) {
         report_failure(Cause::write_refused);
-        return;
+        return nullptr;
     }
+    return c;
+}
+
+}  // namespace
+
+void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items) {
+    Connection* c = begin_write(unit);
+    if (c == nullptr) return;
     Record record(*c);
     Walk<Record> walk;
     walk_begin(walk, layout, record);
@@ -242,6 +241,12 @@ void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<
         edit(record, field, item);
     }
     walk_finish(walk);
+}
+
+void output_detail::write_record(std::int32_t unit, const char* text, std::size_t length) {
+    Connection* c = begin_write(unit);
+    if (c == nullptr) return;
+    Record(*c).write_whole(text, length);
 }
 
 }  // namespace records
