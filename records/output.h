@@ -124,7 +124,7 @@ struct FixedPlanner {
     }
 };
 
-consteval FixedRecord fixed_record(const Layout& layout, int items) {
+constexpr FixedRecord fixed_record(const Layout& layout, int items) {
     FixedPlanner planner;
     Walk<FixedPlanner> walk;
     walk_begin(walk, layout, planner);
@@ -176,22 +176,23 @@ constexpr KeptRecord keep(const FixedRecord& record) {
     return kept;
 }
 
-template <const FixedRecord::Slot& slot>
+// An item into its field at column at + 1 of the kept record.
+template <int at, int width, int>
 void place(KeptRecord& kept, std::size_t, std::string_view item) {
-    edit_text(item, static_cast<std::size_t>(slot.width), kept.text + slot.at);
+    edit_text(item, static_cast<std::size_t>(width), kept.text + at);
 }
 
-template <const FixedRecord::Slot& slot>
+template <int at, int width, int decimals>
 void place(KeptRecord& kept, std::size_t i, double item) {
     const auto bits = std::bit_cast<std::uint64_t>(item);
     if (kept.filled && kept.shown[i] == bits) return;
     kept.shown[i] = bits;
-    edit_real<slot.width, slot.decimals>(item, kept.text + slot.at);
+    edit_real<width, decimals>(item, kept.text + at);
 }
 
 template <const FixedRecord& record, std::size_t... I, class... Values>
 void place_all(KeptRecord& kept, std::index_sequence<I...>, const Values&... items) {
-    (place<record.slots[I]>(kept, I, items), ...);
+    (place<record.slots[I].at, record.slots[I].width, record.slots[I].decimals>(kept, I, items), ...);
     kept.filled = true;
 }
 
