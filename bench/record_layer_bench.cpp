@@ -1,6 +1,8 @@
 // Benchmarks of the record layer's hot path: coordinate-file records read
 // per second under both coordinate layouts, F11.4 fields written per second
-// to a report file, and the two real conversions on their own. The files
+// to a report file (by the walk and by the fixed record's statement, and
+// to the report and a device as the program shows its lines), and the two
+// real conversions on their own. The files
 // live in a scratch directory under /tmp that is removed at the end.
 #include "comparison/layouts.h"
 #include "comparison/stations.h"
@@ -168,6 +170,35 @@ void BM_WriteStationLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteStationLine);
 
+// The same line by the statement of the fixed record, as the program writes it.
+void BM_WriteFixedStationLine(benchmark::State& state) {
+    const Samples& s = samples();
+    std::string_view name = "P0001234";
+    write_lines(state, 3, [&](std::size_t k) {
+        std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
+        records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
+    });
+}
+BENCHMARK(BM_WriteFixedStationLine);
+
+// The fixed station line to the report and then, as on the console, to the
+// null device: one write per line behind its line control.
+void BM_ReportAndShowStationLine(benchmark::State& state) {
+    const Samples& s = samples();
+    std::string_view name = "P0001234";
+    if (records::open_unit(4, "NUL", "UNKNOWN", true) != 0) {
+        state.SkipWithError("cannot open the null device");
+        return;
+    }
+    write_lines(state, 3, [&](std::size_t k) {
+        std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
+        records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
+        records::write_items<station_line>(4, name, s.difference[k], s.difference[j], s.difference[m]);
+    });
+    records::close_unit(4);
+}
+BENCHMARK(BM_ReportAndShowStationLine);
+
 void BM_EditReal(benchmark::State& state) {
     const Samples& s = samples();
     char field[11];
@@ -181,6 +212,21 @@ void BM_EditReal(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EditReal);
+
+// The same field with its width and decimals fixed when compiled.
+void BM_EditRealConstant(benchmark::State& state) {
+    const Samples& s = samples();
+    char field[11];
+    std::size_t k = 0;
+    for (auto _ : state) {
+        records::edit_real<11, 4>(s.difference[k], field);
+        benchmark::DoNotOptimize(field);
+        benchmark::ClobberMemory();
+        k = (k + 1) % sample_count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditRealConstant);
 
 void BM_ConvertReal(benchmark::State& state) {
     const Samples& s = samples();

@@ -81,37 +81,78 @@ inline bool fixed_rounded(double x, int d, std::uint64_t* rounded) {
     return true;
 }
 
+// The two digits of each number below 100.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The count last digits of v (zeros before) in front of end, two at a time.
+template <int count>
+void put_last_digits(char* end, std::uint32_t v) {
+    if constexpr (count >= 2) {
+        std::memcpy(end - 2, digit_pairs + 2 * (v % 100), 2);
+        put_last_digits<count - 2>(end - 2, v / 100);
+    } else if constexpr (count == 1) {
+        end[-1] = static_cast<char>('0' + v);
+    }
+}
+
+// The digits of v in front of p, none for 0, two at a time; returns where
+// they begin.
+inline char* put_digits(char* p, std::uint64_t v) {
+    for (; v >= 100; v /= 100) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * v, 2);
+    } else if (v > 0) {
+        *--p = static_cast<char>('0' + v);
+    }
+    return p;
+}
+
 // R, the value rounded to d places times 10^d, right-aligned in w
 // characters: no integer digit below 1 unless d is 0, the sign only for a
-// nonzero r; w asterisks when the text is longer. Built from the last digit
-// to the first in blanks, without a decimal form.
-inline void write_fixed(std::uint64_t r, bool negative, int w, int d, char* out) {
-    char text[32];  // r < 10^15: a sign, 15 digits, a zero and the point at most
-    std::memset(text, ' ', sizeof text);
-    char* const end = text + sizeof text;
-    char* p = end;
-    for (int j = 0; j < d; ++j, r /= 10) *--p = static_cast<char>('0' + r % 10);
-    *--p = '.';
-    if (r == 0 && d == 0) *--p = '0';
-    for (; r > 0; r /= 10) *--p = static_cast<char>('0' + r % 10);
-    if (negative) *--p = '-';
-    const auto length = static_cast<std::size_t>(end - p);
+// nonzero r; w asterisks when the text is longer. The digits go straight
+// into place over blanks, the integer part and the d decimals apart, so
+// that neither waits for the other.
+template <int d>
+void write_fixed(std::uint64_t r, bool negative, int w, char* out) {
+    static_assert(d >= 0 && d <= 4);
+    constexpr std::uint64_t scale = d == 0 ? 1 : d == 1 ? 10 : d == 2 ? 100 : d == 3 ? 1000 : 10000;
+    const std::uint64_t integer = r / scale;
+    const bool lone_zero = integer == 0 && d == 0;
+    const int length = int{negative} + (integer == 0 ? 0 : digit_count(integer)) + int{lone_zero} + 1 + d;
     const auto width = static_cast<std::size_t>(w);
-    if (length > width) {
+    if (length > w) {
         std::memset(out, '*', width);
-    } else if (width <= sizeof text) {
-        std::memcpy(out, end - width, width);
-    } else {
-        std::memset(out, ' ', width - length);
-        std::memcpy(out + (width - length), p, length);
+        return;
     }
+    std::memset(out, ' ', width);
+    char* const end = out + width;
+    put_last_digits<d>(end, static_cast<std::uint32_t>(r % scale));
+    char* p = end - d;
+    *--p = '.';
+    if (lone_zero) *--p = '0';
+    p = put_digits(p, integer);
+    if (negative) *--p = '-';
 }
 
 // The field in the common case; false when the value takes the exact path.
 inline bool edit_fixed(double x, int w, int d, char* out) {
     std::uint64_t r;
     if (!fixed_rounded(x, d, &r)) return false;
-    write_fixed(r, std::signbit(x) && r != 0, w, d, out);
+    const bool negative = std::signbit(x) && r != 0;
+    switch (d) {
+    case 0: write_fixed<0>(r, negative, w, out); break;
+    case 1: write_fixed<1>(r, negative, w, out); break;
+    case 2: write_fixed<2>(r, negative, w, out); break;
+    case 3: write_fixed<3>(r, negative, w, out); break;
+    default: write_fixed<4>(r, negative, w, out); break;
+    }
     return true;
 }
 
@@ -120,7 +161,13 @@ inline bool edit_fixed(double x, int w, int d, char* out) {
 template <int w, int d>
 void edit_real(double x, char* out) {
     static_assert(w >= 1 && d >= 0 && d <= 30);
-    if (!edit_detail::edit_fixed(x, w, d, out)) edit_real(x, w, d, out);
+    if constexpr (d <= 4) {
+        std::uint64_t r;
+        if (edit_detail::fixed_rounded(x, d, &r)) {
+            return edit_detail::write_fixed<d>(r, std::signbit(x) && r != 0, w, out);
+        }
+    }
+    edit_real(x, w, d, out);
 }
 
 }  // namespace records

@@ -18,7 +18,6 @@ namespace {
 // Room kept in front of an assembled console record for its line control
 // sequence (at most 6 bytes), so that both go out in one write.
 constexpr std::size_t control_room = 8;
-constexpr std::size_t record_room = file_buffer_size - control_room;
 constexpr std::size_t short_record = 64;
 static_assert(short_record <= output_detail::whole_room);
 

@@ -7,7 +7,8 @@
 // number. Then every double edited: the input's bytes eight at a time
 // (infinities and not-a-numbers of any payload included), the same bits
 // scaled to a magnitude below 2^37, and the converted value, each in Fw.d
-// fields of several widths, against the reference field.
+// fields of several widths, with the width and decimals given at run time
+// and fixed when the program is compiled, against the reference field.
 #include "records/convert_real.h"
 #include "records/edit_real.h"
 #include "tests/unit/real_reference.h"
@@ -104,24 +105,45 @@ std::optional<ScannedNumber> scan(std::string_view text, int d) {
 
 bool is_finite(double x) { return (std::bit_cast<std::uint64_t>(x) & exponent_bits) != exponent_bits; }
 
+// Fields whose width and decimals are constants, edited with them fixed
+// when the program is compiled.
+struct ConstantField {
+    int w;
+    int d;
+    void (*edit)(double, char*);
+};
+
+constexpr ConstantField constant_fields[] = {
+    {11, 4, records::edit_real<11, 4>}, {1, 0, records::edit_real<1, 0>},   {3, 0, records::edit_real<3, 0>},
+    {5, 4, records::edit_real<5, 4>},   {8, 2, records::edit_real<8, 2>},   {14, 4, records::edit_real<14, 4>},
+    {16, 1, records::edit_real<16, 1>}, {20, 3, records::edit_real<20, 3>}, {33, 4, records::edit_real<33, 4>},
+    {12, 6, records::edit_real<12, 6>},
+};
+
 // x in every field of the chosen widths, d from 0 to the smaller of w - 1
-// and 10.
+// and 10, and in the fields of constant width and decimals.
 void check_editing(double x) {
     constexpr int widths[] = {1, 2, 3, 5, 8, 11, 14, 20, 30};
     const bool finite = is_finite(x);
     const exact_decimal::Decimal form = finite ? real_reference::seventeen_digit_form(x) : exact_decimal::Decimal{};
+    auto check = [&](int w, int d, const char* how, auto edit) {
+        const std::string expected = finite ? real_reference::reference_field(form, std::signbit(x), w, d)
+                                            : real_reference::reference_field(x, w, d);
+        std::vector<char> out(static_cast<std::size_t>(w));  // exactly w: a write past it is caught
+        edit(out.data());
+        if (std::string_view(out.data(), out.size()) != expected) {
+            fail(std::string(how) + " " + exact_decimal::bits_text(x) + " F" + std::to_string(w) + "." +
+                 std::to_string(d) + ": got \"" + std::string(out.data(), out.size()) + "\", expected \"" +
+                 expected + "\"");
+        }
+    };
     for (const int w : widths) {
         for (int d = 0; d <= std::min(w - 1, 10); ++d) {
-            const std::string expected = finite ? real_reference::reference_field(form, std::signbit(x), w, d)
-                                                : real_reference::reference_field(x, w, d);
-            std::vector<char> out(static_cast<std::size_t>(w));  // exactly w: a write past it is caught
-            records::edit_real(x, w, d, out.data());
-            if (std::string_view(out.data(), out.size()) != expected) {
-                fail("edit_real " + exact_decimal::bits_text(x) + " F" + std::to_string(w) + "." +
-                     std::to_string(d) + ": got \"" + std::string(out.data(), out.size()) + "\", expected \"" +
-                     expected + "\"");
-            }
+            check(w, d, "edit_real", [&](char* out) { records::edit_real(x, w, d, out); });
         }
+    }
+    for (const ConstantField& f : constant_fields) {
+        check(f.w, f.d, "constant edit_real", [&](char* out) { f.edit(x, out); });
     }
 }
 

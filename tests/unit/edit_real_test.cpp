@@ -37,6 +37,16 @@ std::string field(double x, int w, int d) {
     return out;
 }
 
+// The same for a field whose width and decimals are constants.
+template <int w, int d>
+std::string constant_field(double x) {
+    std::string out(static_cast<std::size_t>(w) + 8, '\x7f');
+    records::edit_real<w, d>(x, out.data());
+    EXPECT_EQ(out.substr(static_cast<std::size_t>(w)), std::string(8, '\x7f'));
+    out.resize(static_cast<std::size_t>(w));
+    return out;
+}
+
 TEST_F(EditReal, TrapsAreOnWhileTheTestsRun) {
     volatile double zero = 0.0;
     EXPECT_DEATH({ [[maybe_unused]] volatile double quotient = 1.0 / zero; }, "");
@@ -55,6 +65,9 @@ void expect_fields(const std::vector<FieldCase>& cases) {
     for (const FieldCase& c : cases) {
         EXPECT_EQ(field(c.x, c.w, c.d), c.expected)
             << "x " << exact_decimal::bits_text(c.x) << " F" << c.w << "." << c.d;
+        if (c.w == 11 && c.d == 4) {
+            EXPECT_EQ((constant_field<11, 4>(c.x)), c.expected);
+        }
     }
 }
 
@@ -253,18 +266,40 @@ std::vector<Sample> random_samples() {
     return samples;
 }
 
+// Fields of constant width and decimals, compared with the same field
+// edited with its width and decimals given at run time: every width of a
+// common-case field (d <= 4) that the text fits or overflows, and wider ones.
+struct ConstantFormat {
+    Format format;
+    std::string (*edit)(double);
+};
+
+constexpr ConstantFormat constant_formats[] = {
+    {{1, 0}, constant_field<1, 0>},   {{2, 0}, constant_field<2, 0>},   {{3, 0}, constant_field<3, 0>},
+    {{5, 4}, constant_field<5, 4>},   {{6, 4}, constant_field<6, 4>},   {{8, 2}, constant_field<8, 2>},
+    {{11, 3}, constant_field<11, 3>}, {{12, 1}, constant_field<12, 1>}, {{16, 4}, constant_field<16, 4>},
+    {{20, 0}, constant_field<20, 0>}, {{32, 4}, constant_field<32, 4>}, {{33, 4}, constant_field<33, 4>},
+    {{40, 2}, constant_field<40, 2>}, {{14, 6}, constant_field<14, 6>},
+};
+
 TEST_F(EditReal, AgreesWithExactReferenceOnRandomValues) {
     const std::vector<Sample> samples = random_samples();
     ASSERT_GE(samples.size(), 200000u);
     int failures = 0;
+    auto compare = [&](double x, Format f, const std::string& actual, const std::string& expected) {
+        if (actual != expected && ++failures <= 20) {
+            ADD_FAILURE() << "x " << exact_decimal::bits_text(x) << " F" << f.w << "." << f.d
+                          << ": got \"" << actual << "\", expected \"" << expected << "\"";
+        }
+    };
     for (const Sample& s : samples) {
         for (const Format f : {Format{11, 4}, s.format}) {
             const std::string expected = reference_field(s.x, f.w, f.d);
-            const std::string actual = field(s.x, f.w, f.d);
-            if (actual != expected && ++failures <= 20) {
-                ADD_FAILURE() << "x " << exact_decimal::bits_text(s.x) << " F" << f.w << "." << f.d
-                              << ": got \"" << actual << "\", expected \"" << expected << "\"";
-            }
+            compare(s.x, f, field(s.x, f.w, f.d), expected);
+            if (f.w == 11 && f.d == 4) compare(s.x, f, constant_field<11, 4>(s.x), expected);
+        }
+        for (const ConstantFormat& c : constant_formats) {
+            compare(s.x, c.format, c.edit(s.x), field(s.x, c.format.w, c.format.d));
         }
     }
     EXPECT_EQ(failures, 0);
