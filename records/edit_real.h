@@ -27,17 +27,16 @@ namespace edit_detail {
 inline constexpr std::uint64_t sign_bit = 0x8000'0000'0000'0000;
 inline constexpr std::uint64_t fraction_bits = 0x000F'FFFF'FFFF'FFFF;
 
+inline constexpr std::uint64_t powers_of_ten[] = {
+    1,           10,           100,           1000,           10000,           100000,
+    1000000,     10000000,     100000000,     1000000000,     10000000000,     100000000000,
+    1000000000000, 10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
+    100000000000000000, 1000000000000000000, 10000000000000000000u};
+
 // The number of decimal digits of v >= 1.
 inline int digit_count(std::uint64_t v) {
-    static constexpr std::uint64_t powers[] = {1,           10,           100,           1000,
-                                               10000,       100000,       1000000,       10000000,
-                                               100000000,   1000000000,   10000000000,   100000000000,
-                                               1000000000000, 10000000000000, 100000000000000,
-                                               1000000000000000, 10000000000000000,
-                                               100000000000000000, 1000000000000000000,
-                                               10000000000000000000u};
     const int t = (std::bit_width(v) * 1233) >> 12;  // log10(2) is about 1233 / 4096
-    return t - (v < powers[t] ? 1 : 0) + 1;
+    return t + 1 - static_cast<int>(v < powers_of_ten[t]);
 }
 
 // For d <= 4 and |x| below 10^(15 - d), the value rounded to d places times
@@ -76,7 +75,9 @@ inline bool fixed_rounded(double x, int d, std::uint64_t* rounded) {
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     const int n = digit_count(integer + 1);
     if (n > 15) return false;
-    if (fraction < half && half - fraction <= half >> (3 * (16 - n))) return false;
+    // Below a half and within the window: as unsigned numbers, a fraction of
+    // a half or more puts the difference past every window.
+    if (half - fraction - 1 < half >> (3 * (16 - n))) return false;
     *rounded = integer + (fraction >= half ? 1 : 0);
     return true;
 }
@@ -118,20 +119,29 @@ inline char* put_digits(char* p, std::uint64_t v) {
 // characters: no integer digit below 1 unless d is 0, the sign only for a
 // nonzero r; w asterisks when the text is longer. The digits go straight
 // into place over blanks, the integer part and the d decimals apart, so
-// that neither waits for the other.
-template <int d>
+// that neither waits for the other. A constant width (nonzero) takes the
+// place of w.
+template <int d, int constant_width = 0>
 void write_fixed(std::uint64_t r, bool negative, int w, char* out) {
     static_assert(d >= 0 && d <= 4);
+    if constexpr (constant_width != 0) w = constant_width;
     constexpr std::uint64_t scale = d == 0 ? 1 : d == 1 ? 10 : d == 2 ? 100 : d == 3 ? 1000 : 10000;
     const std::uint64_t integer = r / scale;
     const bool lone_zero = integer == 0 && d == 0;
-    const int length = int{negative} + (integer == 0 ? 0 : digit_count(integer)) + int{lone_zero} + 1 + d;
+    const int room = w - int{negative} - 1 - d;  // for the integer digits
+    const bool fits = integer == 0 ? room >= int{lone_zero}
+                                   : room >= 16 || (room > 0 && integer < powers_of_ten[room]);
     const auto width = static_cast<std::size_t>(w);
-    if (length > w) {
+    if (!fits) {
         std::memset(out, '*', width);
         return;
     }
-    std::memset(out, ' ', width);
+    if (width >= 8 && width <= 16) {  // the usual widths: two pieces of 8 that overlap
+        std::memcpy(out, "        ", 8);
+        std::memcpy(out + width - 8, "        ", 8);
+    } else {
+        std::memset(out, ' ', width);
+    }
     char* const end = out + width;
     put_last_digits<d>(end, static_cast<std::uint32_t>(r % scale));
     char* p = end - d;
@@ -164,7 +174,7 @@ void edit_real(double x, char* out) {
     if constexpr (d <= 4) {
         std::uint64_t r;
         if (edit_detail::fixed_rounded(x, d, &r)) {
-            return edit_detail::write_fixed<d>(r, std::signbit(x) && r != 0, w, out);
+            return edit_detail::write_fixed<d, w>(r, std::signbit(x) && r != 0, w, out);
         }
     }
     edit_real(x, w, d, out);

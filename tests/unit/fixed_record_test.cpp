@@ -32,15 +32,12 @@
 
 namespace {
 
+using namespace fixed_lines;
 using comparison::elevation_line;
 using comparison::report_header;
 using comparison::station_line;
-using records::Item;
-using records::Layout;
-using records::program_layout;
 using records::output_detail::fixed_record;
 using records::output_detail::FixedRecord;
-using namespace fixed_lines;
 
 std::string_view text_of(const FixedRecord& r) { return {r.text, static_cast<std::size_t>(r.length)}; }
 
