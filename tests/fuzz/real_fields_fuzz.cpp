@@ -4,13 +4,19 @@
 // decides whether the text forms a number and takes its exact value, and
 // convert_real must give the nearest double, too_large exactly when the value
 // is too large, or not_a_number with the value untouched when the text is no
-// number. Then every double edited: the input's bytes eight at a time
+// number. The same bytes as a field of a record (up to 255 columns) are read
+// by the in-place scans as well: a plain number they take must have the
+// value and the length the general editing gives it (its text, then
+// convert_real), and a field they find no number must fail there. Then every
+// double edited: the input's bytes eight at a time
 // (infinities and not-a-numbers of any payload included), the same bits
 // scaled to a magnitude below 2^37, and the converted value, each in Fw.d
 // fields of several widths, with the width and decimals given at run time
 // and fixed when the program is compiled, against the reference field.
 #include "records/convert_real.h"
 #include "records/edit_real.h"
+#include "records/field_scan.h"
+#include "records/layout.h"
 #include "tests/unit/real_reference.h"
 
 #include <algorithm>
@@ -166,6 +172,61 @@ std::optional<double> check_conversion(const std::string& text, int d) {
     return r.value;
 }
 
+// The general editing of a real field: the text it builds from up to w
+// bytes, the bytes it takes, and whether a Ctrl-Z ended the input.
+struct EditedField {
+    std::string text;
+    int taken = 0;
+    bool end_of_input = false;
+};
+
+EditedField edit_field(std::string_view bytes) {
+    EditedField f;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') break;
+        ++f.taken;
+        if (c == ' ' || c == '\t') continue;
+        if (c == ',') break;
+        if (c == '\x1a') {
+            f.end_of_input = true;
+            break;
+        }
+        if (f.text.empty() && (c == '+' || c == '-')) {
+            f.text = std::string(1, c) + "0";
+        } else if (f.text.empty() && c == '.') {
+            f.text = "0.";
+        } else {
+            f.text += c;
+        }
+    }
+    return f;
+}
+
+void check_in_place(std::string_view bytes, int d) {
+    const int width = static_cast<int>(std::min<std::size_t>(bytes.size(), records::Layout::max_width));
+    if (width == 0) return;
+    const EditedField edited = edit_field(bytes.substr(0, static_cast<std::size_t>(width)));
+    const std::string field(bytes.substr(0, static_cast<std::size_t>(width)));
+    double in_place = real_reference::untouched;
+    const int taken = records::plain_real_in_place(field.data(), width, d, &in_place);
+    if (taken >= 0) {
+        double general = real_reference::untouched;
+        const bool converts = records::convert_real(edited.text, d, &general) == records::Conversion::done;
+        if (edited.end_of_input || !converts || taken != edited.taken ||
+            std::bit_cast<std::uint64_t>(in_place) != std::bit_cast<std::uint64_t>(general)) {
+            fail("plain_real_in_place \"" + field.substr(0, 120) + "\" d=" + std::to_string(d) + ": took " +
+                 std::to_string(taken) + " bytes, value " + exact_decimal::bits_text(in_place) +
+                 "; the general editing takes " + std::to_string(edited.taken) + ", value " +
+                 exact_decimal::bits_text(general));
+        }
+    } else if (std::bit_cast<std::uint64_t>(in_place) != std::bit_cast<std::uint64_t>(real_reference::untouched)) {
+        fail("plain_real_in_place \"" + field.substr(0, 120) + "\" changed the value without taking the field");
+    }
+    if (records::holds_no_number(field.data(), width) && (edited.end_of_input || scan(edited.text, d))) {
+        fail("holds_no_number \"" + field.substr(0, 120) + "\": the general editing finds a number or the end");
+    }
+}
+
 }  // namespace
 
 // The conversions run under the program's floating-point traps.
@@ -179,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int d = data[0] % 7;
     const std::string text(reinterpret_cast<const char*>(data) + 1, std::min(size - 1, max_text));
     if (const std::optional<double> value = check_conversion(text, d)) check_editing(*value);
+    check_in_place(text, d);
     for (std::size_t i = 0; i + 8 <= size && i / 8 < max_doubles; i += 8) {
         double x = 0;
         std::memcpy(&x, data + i, sizeof x);
