@@ -2,12 +2,21 @@
 // site measured twice. Most stations are in both files with differences of a
 // few millimetres; some values are missing, some records are faulty, some
 // records are of types the reader skips, and a few stations are in one file
-// only. The output is the same for the same arguments.
+// only. The second survey lists its stations in the first one's order, or
+// shuffled, reversed, or shuffled within blocks of a few hundred (a crew
+// walking the site in another order); each station keeps its records and
+// values whatever the order. The output is the same for the same arguments.
 //
-//   generate_stations STATIONS FIRST.XYZ SECOND.XYZ
+//   generate_stations STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks]
+#include "tests/harness/coordinate_records.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <numeric>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -23,6 +32,8 @@ public:
     ~CoordinateFile() {
         if (file_ != nullptr) std::fclose(file_);
     }
+    CoordinateFile(const CoordinateFile&) = delete;
+    CoordinateFile& operator=(const CoordinateFile&) = delete;
 
     // Closes the file; false when any write or the close failed.
     bool finish() {
@@ -31,15 +42,11 @@ public:
         file_ = nullptr;
         return good;
     }
-    CoordinateFile(const CoordinateFile&) = delete;
-    CoordinateFile& operator=(const CoordinateFile&) = delete;
-
     bool ok() const { return file_ != nullptr && !std::ferror(file_); }
 
-    void line(const char* text) { std::fprintf(file_, "%s\r\n", text); }
-    void station(const char* name) { std::fprintf(file_, "   1 %s\r\n", name); }
-    void coordinates(const Coordinates& c) {
-        std::fprintf(file_, "   2%14.4f%13.4f%11.4f\r\n", c.easting, c.northing, c.elevation);
+    void line(const std::string& record) {
+        std::fwrite(record.data(), 1, record.size(), file_);
+        std::fputs("\r\n", file_);
     }
 
 private:
@@ -52,25 +59,65 @@ bool every(long i, long period, long phase = 0) { return i % period == phase; }
 
 void write_station(CoordinateFile& f, long i, const char* name, const Coordinates& c) {
     if (every(i, 97, 5)) f.line("   X FAULTY TYPE");      // skipped in the station state
-    f.station(name);
+    f.line(harness::station_record(name));
     if (every(i, 10, 3)) f.line("   3    1.5000   PRISM");  // other types before the coordinates
     if (every(i, 23, 7)) f.line("   5 CODE MANHOLE");
+    std::string record = harness::coordinate_record(c.easting, c.northing, c.elevation);
     if (every(i, 61, 11)) {
         // A letter in the easting field: the record is skipped and the
         // station waits for the next coordinate record.
-        char bad[64];
-        std::snprintf(bad, sizeof bad, "   2%14.4f%13.4f%11.4f", c.easting, c.northing, c.elevation);
+        std::string bad = record;
         bad[8] = 'O';
         f.line(bad);
     }
-    f.coordinates(c);
+    f.line(record);
+}
+
+// A station of the second survey, written once its place in the order is known.
+struct Resurveyed {
+    long i;
+    Coordinates c;
+};
+
+enum class Order { same, shuffled, reversed, blocks };
+
+bool order_of(const char* text, Order* order) {
+    const char* names[] = {"same", "shuffled", "reversed", "blocks"};
+    for (int k = 0; k < 4; ++k) {
+        if (std::strcmp(text, names[k]) == 0) {
+            *order = static_cast<Order>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The order in which the second file lists stations 0 to n-1. The shuffles
+// draw from their own generator, so every order holds the same stations.
+std::vector<long> second_order(long n, Order order) {
+    constexpr long block = 300;
+    std::vector<long> at(static_cast<std::size_t>(n));
+    std::iota(at.begin(), at.end(), 0L);
+    std::mt19937_64 random(19830907);
+    switch (order) {
+    case Order::same: break;
+    case Order::shuffled: std::shuffle(at.begin(), at.end(), random); break;
+    case Order::reversed: std::reverse(at.begin(), at.end()); break;
+    case Order::blocks:
+        for (long start = 0; start < n; start += block) {
+            std::shuffle(at.begin() + start, at.begin() + std::min(n, start + block), random);
+        }
+        break;
+    }
+    return at;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s STATIONS FIRST.XYZ SECOND.XYZ\n", argv[0]);
+    Order order = Order::same;
+    if (argc < 4 || argc > 5 || (argc == 5 && !order_of(argv[4], &order))) {
+        std::fprintf(stderr, "usage: %s STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks]\n", argv[0]);
         return 2;
     }
     long stations = std::strtol(argv[1], nullptr, 10);
@@ -91,7 +138,8 @@ int main(int argc, char** argv) {
 
     first.line("   0 SITE SURVEY EPOCH 1");
     second.line("   0 SITE SURVEY EPOCH 2");
-    char name[16];
+    std::vector<Resurveyed> resurveyed(static_cast<std::size_t>(stations));
+    char name[24];
     for (long i = 0; i < stations; ++i) {
         std::snprintf(name, sizeof name, "P%07ld", i + 1);
         Coordinates a{512000.0 + 4000.0 * spread(random), 4203000.0 + 4000.0 * spread(random),
@@ -102,13 +150,17 @@ int main(int argc, char** argv) {
         if (every(i, 70, 2)) b.elevation = -1.0;
         if (every(i, 211, 3)) b.easting = 0.0;     // easting missing: elevation line
         if (every(i, 1009, 4)) b.northing += 0.75;  // a disturbed mark
-
         write_station(first, i, name, a);
-        if (every(i, 100, 9)) continue;  // not found again in the second survey
-        write_station(second, i, name, b);
-        if (every(i, 150, 8)) {
-            std::snprintf(name, sizeof name, "N%07ld", i + 1);  // a new mark
-            write_station(second, i, name, b);
+        resurveyed[static_cast<std::size_t>(i)] = {i, b};
+    }
+    for (long k : second_order(stations, order)) {
+        const Resurveyed& s = resurveyed[static_cast<std::size_t>(k)];
+        if (every(s.i, 100, 9)) continue;  // not found again in the second survey
+        std::snprintf(name, sizeof name, "P%07ld", s.i + 1);
+        write_station(second, s.i, name, s.c);
+        if (every(s.i, 150, 8)) {
+            std::snprintf(name, sizeof name, "N%07ld", s.i + 1);  // a new mark
+            write_station(second, s.i, name, s.c);
         }
     }
     bool written = first.finish();
