@@ -4,8 +4,11 @@
 #
 #   check_vs_stadiff.sh STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]
 #
-# STADIFF_BENCH_SIZES (stations per file, default "1000000") and
-# STADIFF_BENCH_REPEATS (default 3) change the runs. stadiff-check runs
+# STADIFF_BENCH_SIZES (stations per file, default "1000000"),
+# STADIFF_BENCH_ORDERS (the second file's orders, as generate_stations takes
+# them, default "same shuffled") and STADIFF_BENCH_REPEATS (default 3)
+# change the runs; STADIFF_BENCH_CPU (a processor number) pins every run to
+# it with taskset. stadiff-check runs
 # three ways: the report alone, with tolerances, and with the CSV and the
 # plan view written as well. Needs /usr/bin/time (Debian package time).
 set -euo pipefail
@@ -14,10 +17,13 @@ if [[ ! -x /usr/bin/time ]]; then
     echo "$0 needs /usr/bin/time (apt-get install time)" >&2
     exit 2
 fi
+pin=()
+if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
 source "$(dirname "$0")/common.sh"
 bench_start "STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" 1000000 stadiff_check_bench "$@"
 stadiff=$first_program
 check=$second_program
+read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
 
 # best NAME INPUT COMMAND...: the best wall and CPU time and the highest peak
 # of the repeated runs, as one line of the table. Status 1 (a station beyond
@@ -28,7 +34,7 @@ best() {
     local i wall cpu peak best_wall="" best_cpu="" top_peak=0 status
     for ((i = 0; i < repeats; ++i)); do
         status=0
-        /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" <"$input" >out.txt 2>err.txt || status=$?
+        "${pin[@]}" /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" <"$input" >out.txt 2>err.txt || status=$?
         if ((status > 1)); then
             echo "$name ended with status $status: $(head -c 300 err.txt)" >&2
             exit 1
@@ -44,13 +50,15 @@ best() {
 
 echo "best of $repeats runs; standard output to a file; CPU = user + system"
 for n in "${sizes[@]}"; do
-    "$generator" "$n" FIRST.XYZ SECOND.XYZ
-    echo
-    echo "$n stations per file ($(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ))) bytes)"
-    printf '%-34s %9s %9s %9s\n' "program" "wall s" "CPU s" "peak MB"
-    best "stadiff" answers.txt "$stadiff"
-    best "stadiff-check" /dev/null "$check" FIRST SECOND
-    best "stadiff-check -t 0.01" /dev/null "$check" -t 0.01 FIRST SECOND
-    best "stadiff-check -t 0.01 --csv --svg" /dev/null "$check" -t 0.01 --csv c.csv --svg p.svg FIRST SECOND
-    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT c.csv p.svg
+    for order in "${orders[@]}"; do
+        "$generator" "$n" FIRST.XYZ SECOND.XYZ "$order"
+        echo
+        echo "$n stations per file, the second in the $order order ($(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ))) bytes)"
+        printf '%-34s %9s %9s %9s\n' "program" "wall s" "CPU s" "peak MB"
+        best "stadiff" answers.txt "$stadiff"
+        best "stadiff-check" /dev/null "$check" FIRST SECOND
+        best "stadiff-check -t 0.01" /dev/null "$check" -t 0.01 FIRST SECOND
+        best "stadiff-check -t 0.01 --csv --svg" /dev/null "$check" -t 0.01 --csv c.csv --svg p.svg FIRST SECOND
+        rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT c.csv p.svg
+    done
 done

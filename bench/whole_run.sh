@@ -8,8 +8,10 @@
 #
 # The files are made in a fresh directory under PARENT_DIR (default /tmp),
 # removed at the end. STADIFF_BENCH_SIZES (stations per file, default
-# "19000 190000 1000000"), STADIFF_BENCH_REPEATS (default 3; stadiff and the
-# floor take turns, and the best wall time, the best CPU time and the
+# "19000 190000 1000000"), STADIFF_BENCH_ORDERS (the orders of the second
+# file, as generate_stations takes them, default "same shuffled"),
+# STADIFF_BENCH_REPEATS (default 3; stadiff and the floor take turns, and
+# the best wall time, the median wall time, the best CPU time and the
 # highest peak of each are kept) and STADIFF_BENCH_CPU (a processor number:
 # every run is pinned to it with taskset) change the runs.
 set -euo pipefail
@@ -20,6 +22,7 @@ source "$(dirname "$0")/common.sh"
 bench_start "STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]" "19000 190000 1000000" stadiff_whole_run "$@"
 stadiff=$first_program
 floor=$second_program
+read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
 
 if [[ -x /usr/bin/time ]]; then
     peak_method="/usr/bin/time -v"
@@ -76,14 +79,15 @@ run_one() {
 # measure NAME INPUT OUTPUT COMMAND...: runs the command once and keeps, in
 # best_NAME, the lowest wall time, the lowest CPU time (with its user and
 # system parts) and the highest peak so far, as "wall user system peak"
-# (seconds, kB).
+# (seconds, kB), and adds the wall time to walls_NAME.
 measure() {
     local name=$1 wall user system TIMEFORMAT='%3R %3U %3S'
     shift
     # bash's time reports the children's CPU time to the millisecond.
     { time run_one "$@"; } 2>times.txt
     read -r wall user system <<<"$(tail -n 1 times.txt)"
-    local -n best=best_$name
+    local -n best=best_$name walls=walls_$name
+    walls+=" $wall"
     if [[ -z ${best:-} ]]; then
         best="$wall $user $system $peak_kb"
         return
@@ -96,28 +100,36 @@ measure() {
     }' <<<"$best")
 }
 
+# The middle one of the wall times (the mean of the middle two).
+median() {
+    tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'
+}
+
 results=()
 for n in "${sizes[@]}"; do
-    "$generator" "$n" FIRST.XYZ SECOND.XYZ
-    best_stadiff="" best_floor=""
-    for ((i = 0; i < repeats; ++i)); do
-        measure stadiff answers.txt console.txt "$stadiff"
-        if ! tail -c 40 console.txt | grep -q "Stop - Program terminated."; then
-            echo "the run on $n stations did not stop normally" >&2
-            exit 1
-        fi
-        measure floor /dev/null floor.txt "$floor" FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT
-        cmp -s REPORT.TXT REPLAYED.TXT || { echo "the floor did not replay the report" >&2; exit 1; }
+    for order in "${orders[@]}"; do
+        "$generator" "$n" FIRST.XYZ SECOND.XYZ "$order"
+        best_stadiff="" best_floor="" walls_stadiff="" walls_floor=""
+        for ((i = 0; i < repeats; ++i)); do
+            measure stadiff answers.txt console.txt "$stadiff"
+            if ! tail -c 40 console.txt | grep -q "Stop - Program terminated."; then
+                echo "the run on $n stations ($order order) did not stop normally" >&2
+                exit 1
+            fi
+            measure floor /dev/null floor.txt "$floor" FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT
+            cmp -s REPORT.TXT REPLAYED.TXT || { echo "the floor did not replay the report" >&2; exit 1; }
+        done
+        lines=$(($(wc -l <REPORT.TXT) - 5))
+        input_bytes=$(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ)))
+        results+=("$n $lines $input_bytes $best_stadiff $best_floor $order $(median <<<"$walls_stadiff") $(median <<<"$walls_floor")")
+        rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT console.txt floor.txt
     done
-    lines=$(($(wc -l <REPORT.TXT) - 5))
-    input_bytes=$(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ)))
-    results+=("$n $lines $input_bytes $best_stadiff $best_floor")
-    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT REPLAYED.TXT console.txt floor.txt
 done
 
 echo "stadiff whole runs: standard input from a file, standard output to a file"
-echo "peak memory by $peak_method; best of $repeats runs${pin:+, pinned to processor $STADIFF_BENCH_CPU}"
+echo "peak memory by $peak_method; best of $repeats runs (median wall beside it)${pin:+, pinned to processor $STADIFF_BENCH_CPU}"
 echo "floor: the same reads of both inputs and writes of the report and console lines, no computing"
+echo "order: the second file's order of stations against the first's"
 echo
 printf '%s\n' "${results[@]}" | awk '
 function mb(kb) { return kb < 0 ? "n/a" : sprintf("%.1f", kb / 1024) }
@@ -125,22 +137,35 @@ function per_station(kb, n) { return kb < 0 ? "n/a" : sprintf("%.1f", kb * 1024 
 function ratio(a, b) { return b > 0 ? a / b : 0 }
 {
     n = $1; wall = $4; user = $5; sys = $6; kb = $7
-    fwall = $8; fuser = $9; fsys = $10
+    fwall = $8; fuser = $9; fsys = $10; order = $12; median = $13; fmedian = $14
     if (NR == 1) {
-        printf "%9s %8s %8s | %7s %7s %7s %8s %9s | %7s %7s %7s | %6s %6s\n", "stations", "lines",
-            "input MB", "wall s", "user s", "sys s", "peak MB", "B/station", "floor s", "user s",
-            "sys s", "x wall", "x CPU"
+        printf "%9s %-8s %8s | %7s %7s %7s %7s %8s %9s | %7s %7s %7s %7s | %6s %6s\n", "stations", "order",
+            "input MB", "wall s", "median", "user s", "sys s", "peak MB", "B/station", "floor s", "median",
+            "user s", "sys s", "x wall", "x CPU"
     }
-    printf "%9d %8d %8.1f | %7.3f %7.3f %7.3f %8s %9s | %7.3f %7.3f %7.3f | %6.2f %6.2f\n", n, $2,
-        $3 / 1e6, wall, user, sys, mb(kb), per_station(kb, n),
-        fwall, fuser, fsys, wall / fwall, ratio(user + sys, fuser + fsys)
-    if (NR == 1) { n0 = n; wall0 = wall; kb0 = kb }
-    last_n = n; last_wall = wall; last_kb = kb
+    printf "%9d %-8s %8.1f | %7.3f %7.3f %7.3f %7.3f %8s %9s | %7.3f %7.3f %7.3f %7.3f | %6.2f %6.2f\n", n,
+        order, $3 / 1e6, wall, median, user, sys, mb(kb), per_station(kb, n),
+        fwall, fmedian, fuser, fsys, wall / fwall, ratio(user + sys, fuser + fsys)
+    if (!(order in n0)) { n0[order] = n; wall0[order] = wall; kb0[order] = kb; orders[++norders] = order }
+    last_n[order] = n; last_wall[order] = wall; last_kb[order] = kb
+    cpu[n, order] = user + sys
+    if (!(n in seen)) { seen[n] = 1; sizes[++nsizes] = n }
 }
 END {
-    if (NR > 1) {
-        printf "\nlargest run / smallest run: stations x%.1f, wall time x%.1f\n", last_n / n0, last_wall / wall0
-        if (kb0 >= 0) printf "peak memory growth: %.1f bytes per station of the first file\n",
-            (last_kb - kb0) * 1024 / (last_n - n0)
+    for (k = 1; k <= norders; ++k) {
+        o = orders[k]
+        if (last_n[o] == n0[o]) continue
+        printf "\n%s order, largest run / smallest run: stations x%.1f, wall time x%.1f\n", o,
+            last_n[o] / n0[o], last_wall[o] / wall0[o]
+        if (kb0[o] >= 0) printf "peak memory growth: %.1f bytes per station of the first file\n",
+            (last_kb[o] - kb0[o]) * 1024 / (last_n[o] - n0[o])
+    }
+    if (norders > 1) {
+        printf "\nCPU time against the %s order:", orders[1]
+        for (i = 1; i <= nsizes; ++i) {
+            n = sizes[i]
+            for (k = 2; k <= norders; ++k) printf " %d %s x%.2f;", n, orders[k], ratio(cpu[n, orders[k]], cpu[n, orders[1]])
+        }
+        printf "\n"
     }
 }'
