@@ -48,13 +48,16 @@ Line choose_line(const Differences& d) {
     return Line::none;
 }
 
-void match_and_report(const StationTable& table, const Station& station) {
-    const Station* entry = table.find(station.name);
-    if (entry == nullptr) return;
-    Differences d = differences(*entry, station);
+void Matching::match_and_report(const Station& station) {
+    std::size_t e = table_.find_number(name_key(station.name), next_);
+    in_order_ = e == next_;
+    if (e == StationTable::none) return;
+    next_ = e + 1;
+    const Station& entry = table_[e];
+    Differences d = differences(entry, station);
     Line line = choose_line(d);
-    write_line(report_unit, *entry, d, line);
-    write_line(records::console_unit, *entry, d, line);
+    write_line(report_unit, entry, d, line);
+    write_line(records::console_unit, entry, d, line);
 }
 
 }  // namespace comparison

@@ -23,6 +23,25 @@ enum class Line { full, horizontal, elevation, none };
 // The line to write, chosen by the easting and elevation differences.
 Line choose_line(const Differences& d);
 
-void match_and_report(const StationTable& table, const Station& station);
+// The matching of the second file's stations, one after the other. Two
+// surveys of one site often list their stations in much the same order, so
+// the entry after the last one found is tried before the name index.
+class Matching {
+public:
+    explicit Matching(const StationTable& table) : table_(table) {}
+
+    // Finds the station's entry and writes its line to the report file and
+    // then to the console; nothing when the table has no such name.
+    void match_and_report(const Station& station);
+
+    // Whether the last station was found at the entry after the one before
+    // it: the second file is following the first file's order.
+    bool in_file_order() const { return in_order_; }
+
+private:
+    const StationTable& table_;
+    std::size_t next_ = 0;  // the entry after the last one found
+    bool in_order_ = true;
+};
 
 }  // namespace comparison

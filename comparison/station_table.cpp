@@ -1,124 +1,177 @@
-// The station table and its name index. Entries live in fixed chunks so
-// that growing never moves them; the index holds one 4-byte slot per name
-// at a load of at most one half, so a search costs a few probes whatever
-// the size of the first file.
+// The station table's entries and name index. A search costs a few probes
+// whatever the size of the first file; in a large table each of them lands
+// at random, so the arrays sit in huge pages where the system has them and
+// the look-ups to come can be asked into the cache in advance.
 #include "comparison/station_table.h"
 
-#include <bit>
-#include <cstring>
+#include "records/table_pages.h"
+
 #include <new>
 
 namespace comparison {
 namespace {
 
-std::uint64_t key(const char* name) {
-    std::uint64_t k;
-    std::memcpy(&k, name, sizeof k);
-    return k;
+constexpr std::size_t entry_block_bytes = (std::size_t{1} << 16) * sizeof(Station);
+static_assert(sizeof(Station) == 32, "an entry is half a cache line");
+
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
+StationEntries::~StationEntries() {
+    for (Station* block : more_) records::release_table_pages(block, entry_block_bytes);
+}
+
+bool StationEntries::append(const Station& station) {
+    if (count_ >= reserved && ((count_ - reserved) & (block_entries - 1)) == 0) {
+        try {
+            more_.reserve(more_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        void* block = records::allocate_table_pages(entry_block_bytes);
+        if (block == nullptr) return false;
+        more_.push_back(static_cast<Station*>(block));
+    }
+    Station& entry = count_ < reserved ? first_[count_] : more_.back()[(count_ - reserved) & (block_entries - 1)];
+    entry = station;
+    ++count_;
+    return true;
 }
 
 // Multiplicative hashing: a bit of the product depends only on the key's
 // bits at or below it, and the key's high bytes are the name's last
 // characters. The slot therefore takes the top bits, which every character
 // reaches: names that differ in their last character only (P0000001,
-// P0000002 ...) spread as widely as any others.
-std::size_t slot_of(std::uint64_t k, std::size_t mask) {
-    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(mask)));
+// P0000002 ...) spread as widely as any others. The tag takes the bits
+// below the slot's.
+NameIndex::Hash NameIndex::hash(std::uint64_t key) const {
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    int tag_bits = 32 - entry_bits_;
+    std::uint64_t tag = tag_bits == 0 ? 0 : (h << slot_bits_) >> (64 - tag_bits);
+    return {static_cast<std::size_t>(h >> (64 - slot_bits_)), static_cast<std::uint32_t>(tag << entry_bits_)};
 }
 
-}  // namespace
-
-// The slot of the first entry of the name, or of the free slot where it
-// would go.
-std::size_t StationTable::slot_for(std::uint64_t k) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot_of(k, mask);
-    while (slots_[i] != 0 && key((*this)[slots_[i] - 1].name) != k) i = (i + 1) & mask;
-    return i;
+NameIndex::~NameIndex() {
+    if (slots_ != nullptr) records::release_table_pages(slots_, sizeof(std::uint32_t) << slot_bits_);
 }
 
-// Indexes the last entry added, unless an earlier one has its name. The
-// index always has room for it (see add).
-void StationTable::index_last() const {
-    if (!last_unindexed_) return;
-    last_unindexed_ = false;
-    std::size_t i = count_ - 1;
-    std::uint32_t& slot = slots_[slot_for(key((*this)[i].name))];
-    if (slot != 0) return;  // the search keeps finding the earlier entry
-    slot = static_cast<std::uint32_t>(count_);
-    firsts_[i / 64] |= std::uint64_t{1} << (i % 64);
+std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) const {
+    if (slots_ == nullptr) return none;
+    Hash h = hash(key);
+    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
+    for (std::size_t i = h.slot;; i = (i + 1) & mask) {
+        std::uint32_t s = slots_[i];
+        if (s == 0) return none;
+        if ((s & ~entry_mask()) == h.tag) {
+            std::size_t e = (s & entry_mask()) - 1;
+            if (name_key(entries[e].name) == key) return e;
+        }
+    }
+}
+
+void NameIndex::insert(const StationEntries& entries, std::size_t e) {
+    std::uint64_t key = name_key(entries[e].name);
+    Hash h = hash(key);
+    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
+    std::size_t i = h.slot;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        std::uint32_t s = slots_[i];
+        if ((s & ~entry_mask()) == h.tag && name_key(entries[(s & entry_mask()) - 1].name) == key) return;
+    }
+    slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+    firsts_[e / 64] |= std::uint64_t{1} << (e % 64);
     ++names_;
 }
 
-const Station* StationTable::find(const char* name) const {
-    index_last();
-    std::uint64_t k = key(name);
-    std::size_t g = next_guess_;
-    if (g < count_ && first_of_name(g)) {
-        const Station& entry = (*this)[g];
-        if (key(entry.name) == k) {
-            next_guess_ = g + 1;
-            return &entry;
-        }
-    }
-    if (slots_.empty()) return nullptr;
-    std::uint32_t s = slots_[slot_for(k)];
-    if (s == 0) return nullptr;
-    next_guess_ = s;
-    return &(*this)[s - 1];
-}
-
-// A station is indexed when the next one is added or the table is searched:
-// its slot, asked for in advance, has then come into the cache while the
-// next station was read.
-bool StationTable::add(const Station& station) {
-    // Room for the last entry and this one, so that indexing never grows.
-    if (2 * (names_ + 2) > slots_.size() && !grow_index()) return false;
-    if (firsts_.size() * 64 == count_) {
+// The slots grow when one more name would fill more than half of them, and
+// the entry bits when an entry number would not fit; both mean building the
+// index again from the entries, which say all it holds.
+bool NameIndex::make_room(const StationEntries& entries, std::size_t count) {
+    if (firsts_.size() * 64 <= count) {
         try {
-            firsts_.push_back(0);
+            firsts_.resize(count / 64 + 1, 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
-    if (count_ == (more_.size() + 1) * reserved) {
-        std::unique_ptr<Station[]> chunk(new (std::nothrow) Station[reserved]);
-        if (chunk == nullptr) return false;
-        try {
-            more_.push_back(std::move(chunk));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    index_last();
-    entry(count_) = station;
-    ++count_;
-    last_unindexed_ = true;
-#if defined(__GNUC__)
-    __builtin_prefetch(&slots_[slot_of(key(station.name), slots_.size() - 1)]);
-#endif
-    return true;
+    int slot_bits = slot_bits_ == 0 ? 15 : slot_bits_;
+    if (2 * (names_ + 1) > (std::size_t{1} << slot_bits)) ++slot_bits;
+    int entry_bits = entry_bits_ < slot_bits ? slot_bits : entry_bits_;
+    if (count + 1 > entry_mask() && entry_bits == entry_bits_) ++entry_bits;
+    if (entry_bits > 32 || slot_bits > 32) return false;
+    if (slot_bits == slot_bits_ && entry_bits == entry_bits_) return true;
+    return rebuild(entries, slot_bits, entry_bits);
 }
 
-bool StationTable::grow_index() {
-    std::vector<std::uint32_t> bigger;
-    try {
-        bigger.assign(slots_.empty() ? std::size_t{1} << 15 : slots_.size() * 2, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    slots_ = std::move(bigger);  // the old slots go at once: the entries say all
-    // The indexed entries (the first of each name; the last entry added is
-    // not yet among them) in file order: their names are read one after the
+bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_bits) {
+    auto* bigger = static_cast<std::uint32_t*>(records::allocate_table_pages(sizeof(std::uint32_t) << slot_bits));
+    if (bigger == nullptr) return false;
+    if (slots_ != nullptr) records::release_table_pages(slots_, sizeof(std::uint32_t) << slot_bits_);
+    slots_ = bigger;  // zeroed: every slot free
+    slot_bits_ = slot_bits;
+    entry_bits_ = entry_bits;
+    // The indexed entries in file order: their names are read one after the
     // other, not at random.
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t e = 0; e < count_; ++e) {
-        if (!first_of_name(e)) continue;
-        std::size_t i = slot_of(key((*this)[e].name), mask);
+    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
+    for (std::size_t e = 0; e < entries.count(); ++e) {
+        if (!is_first(e)) continue;
+        Hash h = hash(name_key(entries[e].name));
+        std::size_t i = h.slot;
         while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(e + 1);
+        slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
     }
     return true;
+}
+
+void NameIndex::expect_slot(std::uint64_t key) const {
+    if (slots_ != nullptr) prefetch(&slots_[hash(key).slot]);
+}
+
+// The first slot of the key's probe whose tag is the key's: most likely
+// its entry.
+void NameIndex::expect_entry(std::uint64_t key, const StationEntries& entries) const {
+    if (slots_ == nullptr) return;
+    Hash h = hash(key);
+    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
+    for (std::size_t i = h.slot;; i = (i + 1) & mask) {
+        std::uint32_t s = slots_[i];
+        if (s == 0) return;
+        if ((s & ~entry_mask()) == h.tag) {
+            prefetch(&entries[(s & entry_mask()) - 1]);
+            return;
+        }
+    }
+}
+
+// The station is indexed when the next one is added (see last_waits_).
+bool StationTable::add(const Station& station) {
+    std::size_t n = entries_.count();
+    if (!index_.make_room(entries_, n)) return false;
+    if (!entries_.append(station)) return false;
+    if (last_waits_) index_.insert(entries_, n - 1);
+    last_waits_ = true;
+    index_.expect_slot(name_key(station.name));
+    return true;
+}
+
+std::size_t StationTable::find_number(std::uint64_t key, std::size_t guess) const {
+    if (guess < entries_.count() && index_.is_first(guess) && name_key(entries_[guess].name) == key) return guess;
+    std::size_t e = index_.find(key, entries_);
+    if (e != none || !last_waits_) return e;
+    std::size_t last = entries_.count() - 1;
+    return name_key(entries_[last].name) == key ? last : none;
+}
+
+const Station* StationTable::find(const char* name) const {
+    std::size_t e = find_number(name_key(name));
+    return e == none ? nullptr : &entries_[e];
 }
 
 }  // namespace comparison

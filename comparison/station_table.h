@@ -1,12 +1,12 @@
 // The station table: the complete stations of the first coordinate file in
-// file order, with an index from the 8-character name to the first entry of
-// that name. Filled by the first-file pass, searched by the matching.
+// file order (its entries), and an index from the 8-character name to the
+// first entry of that name (its name index). Filled by the first-file pass,
+// searched by the matching and by stadiff-check.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
+#include <cstring>
 #include <vector>
 
 namespace comparison {
@@ -17,47 +17,126 @@ inline constexpr std::size_t name_length = 8;
 // is either greater than 0 or exactly this.
 inline constexpr double missing_value = -100.0;
 
+// 32 bytes: an entry that starts on a multiple of 32 lies in one cache line.
 struct Station {
     char name[name_length];
     double easting = 0, northing = 0, elevation = 0;
 };
 
+// A name's 8 characters as one number: two names are equal when their keys are.
+inline std::uint64_t name_key(const char* name) {
+    std::uint64_t k;
+    std::memcpy(&k, name, sizeof k);
+    return k;
+}
+
+// The entries, numbered from 0 in file order. Room for the first `reserved`
+// is reserved with the table; later ones go into blocks of 2 MB of the
+// table's own pages (huge pages where the system has them), which never
+// move once filled.
+class StationEntries {
+public:
+    static constexpr std::size_t reserved = 19000;
+
+    StationEntries() = default;
+    StationEntries(const StationEntries&) = delete;
+    StationEntries& operator=(const StationEntries&) = delete;
+    ~StationEntries();
+
+    // False when no memory could be had for the entry.
+    bool append(const Station& station);
+    std::size_t count() const { return count_; }
+    const Station& operator[](std::size_t i) const {
+        if (i < reserved) return first_[i];
+        i -= reserved;
+        return more_[i >> block_shift][i & (block_entries - 1)];
+    }
+
+private:
+    static constexpr std::size_t block_shift = 16;
+    static constexpr std::size_t block_entries = std::size_t{1} << block_shift;  // 2 MB of entries
+
+    Station first_[reserved];
+    std::vector<Station*> more_;
+    std::size_t count_ = 0;
+};
+
+// The name index: open addressing with linear probing over 4-byte slots,
+// at a load of at most one half. A slot holds its entry's number + 1 in its
+// low bits and, above them, a tag made of more bits of the name's hash, so
+// that a probe of another name seldom needs its entry fetched; 0 is a free
+// slot. Only the first entry of each name is indexed.
+class NameIndex {
+public:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    NameIndex() = default;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    ~NameIndex();
+
+    // The number of the indexed entry of the name, or none.
+    std::size_t find(std::uint64_t key, const StationEntries& entries) const;
+    // Whether entry e is the one the index gives for its name.
+    bool is_first(std::size_t e) const { return e < 64 * firsts_.size() && ((firsts_[e / 64] >> (e % 64)) & 1); }
+
+    // Makes room for entries up to number `count` and one more name; false
+    // when the index could not grow (it is then as before).
+    bool make_room(const StationEntries& entries, std::size_t count);
+    // Indexes entry e unless an earlier entry has its name. Needs the room
+    // that make_room made.
+    void insert(const StationEntries& entries, std::size_t e);
+
+    // Hints for a look-up to come, changing nothing: the key's first slot
+    // is asked into the cache; later, with that slot at hand, the entry it
+    // names.
+    void expect_slot(std::uint64_t key) const;
+    void expect_entry(std::uint64_t key, const StationEntries& entries) const;
+
+private:
+    struct Hash {
+        std::size_t slot;
+        std::uint32_t tag;  // already in place above the entry bits
+    };
+    Hash hash(std::uint64_t key) const;
+    bool rebuild(const StationEntries& entries, int slot_bits, int entry_bits);
+    std::uint32_t entry_mask() const { return static_cast<std::uint32_t>((std::uint64_t{1} << entry_bits_) - 1); }
+
+    std::uint32_t* slots_ = nullptr;
+    int slot_bits_ = 0;   // 2^slot_bits_ slots
+    int entry_bits_ = 0;  // the low bits that hold the entry number + 1
+    std::size_t names_ = 0;
+    std::vector<std::uint64_t> firsts_;  // bit e: entry e is indexed
+};
+
 class StationTable {
 public:
-    // Room for this many entries is reserved at start-up; the table grows
-    // past it without dropping a station.
-    static constexpr std::size_t reserved = 19000;
+    static constexpr std::size_t reserved = StationEntries::reserved;
+    static constexpr std::size_t none = NameIndex::none;
 
     // False when no memory could be had for the station; the table is as before.
     bool add(const Station& station);
-    std::size_t count() const { return count_; }
-    const Station& operator[](std::size_t i) const {
-        return i < reserved ? first_[i] : more_[i / reserved - 1][i % reserved];
-    }
+    std::size_t count() const { return entries_.count(); }
+    const Station& operator[](std::size_t i) const { return entries_[i]; }
 
     // The first entry whose name equals the name exactly, or nullptr.
-    // Two surveys of one site list their stations in much the same order,
-    // so the entry after the last one found is tried before the index.
     const Station* find(const char* name) const;
+    // The number of that entry, or none. The entry `guess` is tried first:
+    // a caller that walks the entries in file order finds it there without
+    // a look-up.
+    std::size_t find_number(std::uint64_t key, std::size_t guess = none) const;
+
+    // Hints for a look-up of the name to come (see NameIndex).
+    void expect_slot(std::uint64_t key) const { index_.expect_slot(key); }
+    void expect_entry(std::uint64_t key) const { index_.expect_entry(key, entries_); }
 
 private:
-    bool grow_index();
-    std::size_t slot_for(std::uint64_t k) const;
-    void index_last() const;
-    bool first_of_name(std::size_t i) const { return (firsts_[i / 64] >> (i % 64)) & 1; }
-    Station& entry(std::size_t i) { return const_cast<Station&>(std::as_const(*this)[i]); }
-
-    Station first_[reserved];
-    std::vector<std::unique_ptr<Station[]>> more_;  // further chunks of `reserved` entries
-    std::size_t count_ = 0;
-    // Open addressing: entry number + 1, or 0 for a free slot. The last
-    // entry added waits to be indexed until the next add or search.
-    mutable std::vector<std::uint32_t> slots_;
-    mutable std::size_t names_ = 0;
-    mutable bool last_unindexed_ = false;
-    // Bit i: entry i is the first of its name, the one the index gives.
-    mutable std::vector<std::uint64_t> firsts_;
-    mutable std::size_t next_guess_ = 0;
+    StationEntries entries_;
+    NameIndex index_;
+    // The last entry added waits to be indexed until the next one is added:
+    // its slot, asked for when it came, is then at hand. Until then a
+    // search compares it by itself.
+    bool last_waits_ = false;
 };
 
 }  // namespace comparison

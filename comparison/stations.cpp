@@ -4,6 +4,7 @@
 #include "comparison/stations.h"
 
 #include "comparison/layouts.h"
+#include "comparison/look_ahead.h"
 #include "comparison/matching.h"
 #include "records/input.h"
 #include "records/program.h"
@@ -81,8 +82,15 @@ void first_file_pass(StationTable& table) { load_stations(first_file_unit, table
 
 void second_file_pass(const StationTable& table) {
     StationReader reader(second_file_unit);
+    Matching matching(table);
+    LookAhead look_ahead(second_file_unit);
     Station station;
-    while (reader.next(&station)) match_and_report(table, station);
+    while (reader.next(&station)) {
+        // Out of the first file's order each search lands at random in the
+        // table: the searches of the stations ahead are prepared first.
+        if (!matching.in_file_order()) look_ahead.step(table);
+        matching.match_and_report(station);
+    }
 }
 
 }  // namespace comparison

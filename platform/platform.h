@@ -129,6 +129,13 @@ void set_floating_point(FpHandler handler);
 // ignored write, not a signal. False when the null device cannot be opened.
 bool prepare_process();
 
+// Zeroed memory of its own pages for a large table, or nullptr when none
+// could be had; given back with release_pages and the same size. On Linux
+// a block of 2 MB or more lies on 2 MB boundaries and is advised for huge
+// pages, so that look-ups landing at random in it walk few page tables.
+void* allocate_pages(std::size_t size);
+void release_pages(void* pages, std::size_t size);
+
 // The command-line arguments after the program name.
 std::vector<std::string> arguments(int argc, char** argv);
 

@@ -1,0 +1,51 @@
+// The look-ahead over the second file's block.
+#include "comparison/look_ahead.h"
+
+#include "records/input.h"
+#include "records/read_ahead.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace comparison {
+namespace {
+
+// The name in columns 6-13 of a record of `size` bytes that ends in its
+// LF; a shorter record supplies blanks, as the station read does.
+std::uint64_t name_in(const char* record, std::size_t size) {
+    char name[name_length];
+    std::size_t k = 0;
+    for (; k < name_length && 5 + k < size - 1 && record[5 + k] != '\r'; ++k) name[k] = record[5 + k];
+    for (; k < name_length; ++k) name[k] = ' ';
+    return name_key(name);
+}
+
+}  // namespace
+
+void LookAhead::step(const StationTable& table) {
+    std::uint64_t at = records::read_position(unit_);
+    while (count_ > 0 && names_[first_].at < at) {
+        first_ = (first_ + 1) % depth;
+        --count_;
+    }
+    if (count_ > 0) table.expect_entry(names_[first_].key);
+
+    std::string_view bytes = records::bytes_ahead(unit_);
+    if (scanned_ < at) scanned_ = at;
+    while (count_ < depth && scanned_ - at < bytes.size()) {
+        const char* record = bytes.data() + (scanned_ - at);
+        std::size_t left = bytes.size() - static_cast<std::size_t>(scanned_ - at);
+        const void* lf = std::memchr(record, '\n', left);
+        if (lf == nullptr) break;  // the block's end cuts it: seen in the next block
+        std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - record) + 1;
+        if (size > 5 && record[3] == '1') {
+            Name& n = names_[(first_ + count_) % depth];
+            n = {scanned_, name_in(record, size)};
+            ++count_;
+            table.expect_slot(n.key);
+        }
+        scanned_ += size;
+    }
+}
+
+}  // namespace comparison

@@ -1,0 +1,17 @@
+// A look at the records to come: the bytes of a file unit's block that no
+// read has taken yet. Moves nothing and reads nothing from the file, so a
+// caller may use it to prepare for the next reads (the matching looks up
+// the names ahead) without changing what the reads do. Used by the
+// comparison.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace records {
+
+// From the unit's position to the end of its block; empty for the console,
+// a device, a unit not connected, or a position outside the block.
+std::string_view bytes_ahead(std::int32_t unit);
+
+}  // namespace records
