@@ -22,13 +22,21 @@ std::uint64_t name_in(const char* record, std::size_t size) {
 
 }  // namespace
 
-void LookAhead::step(const StationTable& table) {
+std::size_t LookAhead::step(const StationTable& table) {
+    // The names whose records have been read; the last of them is the
+    // station just read.
     std::uint64_t at = records::read_position(unit_);
+    std::size_t expected = StationTable::none;
     while (count_ > 0 && names_[first_].at < at) {
+        expected = names_[first_].entry;
         first_ = (first_ + 1) % depth;
         --count_;
     }
-    if (count_ > 0) table.expect_entry(names_[first_].key);
+    // The next two stations' entries, their slots asked for at an earlier step.
+    for (std::size_t k = 0; k < count_ && k < 2; ++k) {
+        Name& n = names_[(first_ + k) % depth];
+        n.entry = table.expect_entry(n.key);
+    }
 
     std::string_view bytes = records::bytes_ahead(unit_);
     if (scanned_ < at) scanned_ = at;
@@ -40,12 +48,13 @@ void LookAhead::step(const StationTable& table) {
         std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - record) + 1;
         if (size > 5 && record[3] == '1') {
             Name& n = names_[(first_ + count_) % depth];
-            n = {scanned_, name_in(record, size)};
+            n = {scanned_, name_in(record, size), StationTable::none};
             ++count_;
             table.expect_slot(n.key);
         }
         scanned_ += size;
     }
+    return expected;
 }
 
 }  // namespace comparison

@@ -17,15 +17,18 @@ public:
     explicit LookAhead(std::int32_t unit) : unit_(unit) {}
 
     // One step, before the matching of the station just read: the next
-    // station's entry is asked for (its slot was asked for at an earlier
-    // step), and the slots of the names that come into view.
-    void step(const StationTable& table);
+    // stations' entries are asked for (their slots were asked for at an
+    // earlier step), and the slots of the names that come into view.
+    // Returns the entry asked for the station just read, most likely the
+    // one the matching will find, or StationTable::none.
+    std::size_t step(const StationTable& table);
 
 private:
     static constexpr std::size_t depth = 4;  // names in view at most
     struct Name {
         std::uint64_t at;  // where its record starts in the input stream
         std::uint64_t key;
+        std::size_t entry;  // the entry asked for, once it has been
     };
 
     std::int32_t unit_;

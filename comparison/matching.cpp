@@ -48,8 +48,8 @@ Line choose_line(const Differences& d) {
     return Line::none;
 }
 
-void Matching::match_and_report(const Station& station) {
-    std::size_t e = table_.find_number(name_key(station.name), next_);
+void Matching::match_and_report(const Station& station, std::size_t guess) {
+    std::size_t e = table_.find_number(name_key(station.name), guess == StationTable::none ? next_ : guess);
     in_order_ = e == next_;
     if (e == StationTable::none) return;
     next_ = e + 1;

@@ -30,9 +30,10 @@ class Matching {
 public:
     explicit Matching(const StationTable& table) : table_(table) {}
 
-    // Finds the station's entry and writes its line to the report file and
-    // then to the console; nothing when the table has no such name.
-    void match_and_report(const Station& station);
+    // Finds the station's entry, trying the entry `guess` first (none: the
+    // entry after the last one found), and writes its line to the report
+    // file and then to the console; nothing when the table has no such name.
+    void match_and_report(const Station& station, std::size_t guess = StationTable::none);
 
     // Whether the last station was found at the entry after the one before
     // it: the second file is following the first file's order.

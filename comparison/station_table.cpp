@@ -134,18 +134,17 @@ void NameIndex::expect_slot(std::uint64_t key) const {
     if (slots_ != nullptr) prefetch(&slots_[hash(key).slot]);
 }
 
-// The first slot of the key's probe whose tag is the key's: most likely
-// its entry.
-void NameIndex::expect_entry(std::uint64_t key, const StationEntries& entries) const {
-    if (slots_ == nullptr) return;
+std::size_t NameIndex::expect_entry(std::uint64_t key, const StationEntries& entries) const {
+    if (slots_ == nullptr) return none;
     Hash h = hash(key);
     std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
     for (std::size_t i = h.slot;; i = (i + 1) & mask) {
         std::uint32_t s = slots_[i];
-        if (s == 0) return;
+        if (s == 0) return none;
         if ((s & ~entry_mask()) == h.tag) {
-            prefetch(&entries[(s & entry_mask()) - 1]);
-            return;
+            std::size_t e = (s & entry_mask()) - 1;
+            prefetch(&entries[e]);
+            return e;
         }
     }
 }

@@ -88,10 +88,11 @@ public:
     void insert(const StationEntries& entries, std::size_t e);
 
     // Hints for a look-up to come, changing nothing: the key's first slot
-    // is asked into the cache; later, with that slot at hand, the entry it
-    // names.
+    // is asked into the cache; later, with that slot at hand, the entry of
+    // the first slot whose tag is the key's, most likely the name's. Its
+    // number is returned (or none) for the search to try first.
     void expect_slot(std::uint64_t key) const;
-    void expect_entry(std::uint64_t key, const StationEntries& entries) const;
+    std::size_t expect_entry(std::uint64_t key, const StationEntries& entries) const;
 
 private:
     struct Hash {
@@ -128,7 +129,7 @@ public:
 
     // Hints for a look-up of the name to come (see NameIndex).
     void expect_slot(std::uint64_t key) const { index_.expect_slot(key); }
-    void expect_entry(std::uint64_t key) const { index_.expect_entry(key, entries_); }
+    std::size_t expect_entry(std::uint64_t key) const { return index_.expect_entry(key, entries_); }
 
 private:
     StationEntries entries_;

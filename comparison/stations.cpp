@@ -87,9 +87,11 @@ void second_file_pass(const StationTable& table) {
     Station station;
     while (reader.next(&station)) {
         // Out of the first file's order each search lands at random in the
-        // table: the searches of the stations ahead are prepared first.
-        if (!matching.in_file_order()) look_ahead.step(table);
-        matching.match_and_report(station);
+        // table: the searches of the stations ahead are prepared first, and
+        // this station's entry, asked for a step ago, is tried first.
+        std::size_t expected = StationTable::none;
+        if (!matching.in_file_order()) expected = look_ahead.step(table);
+        matching.match_and_report(station, expected);
     }
 }
 
