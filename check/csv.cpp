@@ -33,6 +33,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
     out << "name,status,dN,dE,dZ,horizontal,beyond\r\n";
     for (std::size_t i = 0; i < in.second.count(); ++i) {
         const Station& s = in.second[i];
+        prepare_search(in.first, in.second, i);
         Pair p = pair_of(in.first, s, in.tolerances);
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
@@ -48,6 +49,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         out << ',' << broken_name(p.broken) << "\r\n";
     }
     for (std::size_t i = 0; i < in.first.count(); ++i) {
+        prepare_search(in.second, in.first, i);
         if (!only_in(in.second, in.first[i])) continue;
         name_field(out, shown_name(in.first[i]));
         out << ",only-first,,,,,\r\n";

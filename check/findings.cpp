@@ -16,7 +16,7 @@ bool count_repeated(const StationTable& table, std::size_t* count) {
     if (repeats == nullptr) return false;
     for (std::size_t i = 0; i < table.count(); ++i) {
         const Station& s = table[i];
-        if (table.find(s.name) == &s || repeats->find(s.name) != nullptr) continue;
+        if (table.find_number(comparison::name_key(s.name), i) == i || repeats->find(s.name) != nullptr) continue;
         if (!repeats->add(s)) return false;
     }
     *count = repeats->count();
@@ -58,9 +58,13 @@ bool find(const StationTable& first, const StationTable& second, const Tolerance
     Counts& c = f->counts;
     c.first = first.count();
     c.second = second.count();
-    for (std::size_t i = 0; i < first.count(); ++i) c.only_first += only_in(second, first[i]);
+    for (std::size_t i = 0; i < first.count(); ++i) {
+        prepare_search(second, first, i);
+        c.only_first += only_in(second, first[i]);
+    }
     try {
         for (std::size_t i = 0; i < second.count(); ++i) {
+            prepare_search(first, second, i);
             Pair p = pair_of(first, second[i], tolerances);
             if (p.first == nullptr) {
                 ++c.only_second;

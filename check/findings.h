@@ -19,6 +19,7 @@ namespace check {
 
 using comparison::Station;
 using comparison::StationTable;
+using comparison::prepare_search;
 
 // Whether a coordinate was read: the missing-value marker is not.
 inline bool present(double coordinate) { return coordinate > comparison::missing_value; }

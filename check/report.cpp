@@ -77,6 +77,7 @@ void unmatched_lines(TextOut& out, std::string_view title, const StationTable& t
     out << '\n';
     std::size_t shown = 0;
     for (std::size_t i = 0; i < table.count() && (list_all || shown < listed_names); ++i) {
+        prepare_search(other, table, i);
         if (!only_in(other, table[i])) continue;
         out << "  " << shown_name(table[i]) << '\n';
         ++shown;

@@ -119,6 +119,7 @@ private:
 void Plan::lay_out() {
     for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
+        prepare_search(in_.first, in_.second, i);
         if (only_in(in_.first, in_.second[i])) ext_.take(in_.second[i]);
     }
     long double span = std::max(ext_.e_max - ext_.e_min, ext_.n_max - ext_.n_min);
@@ -212,6 +213,7 @@ void Plan::stations() {
             ++unplaced_;
             continue;
         }
+        prepare_search(in_.second, in_.first, i);
         bool one = only_in(in_.second, s);
         out_ << "<circle class=\"" << (one ? "one only-first" : "both") << "\" cx=\"" << px(x(s.easting)).view()
              << "\" cy=\"" << px(y(s.northing)).view() << "\" r=\"" << (one ? "3.5" : "2.5") << "\"><title>";
@@ -220,6 +222,7 @@ void Plan::stations() {
     }
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
         const Station& s = in_.second[i];
+        prepare_search(in_.first, in_.second, i);
         if (!only_in(in_.first, s)) continue;
         if (!placed(s)) {
             ++unplaced_;
@@ -234,6 +237,7 @@ void Plan::stations() {
 
 void Plan::differences() {
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
+        prepare_search(in_.first, in_.second, i);
         Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
         if (p.first == nullptr || !placed(*p.first)) continue;
         long double x0 = x(p.first->easting), y0 = y(p.first->northing);

@@ -17,6 +17,9 @@ static_assert(sizeof(Station) == 32, "an entry is half a cache line");
 inline void prefetch(const void* p) {
 #if defined(__GNUC__)
     __builtin_prefetch(p);
+    // A hint has no effect that the compiler can see: without this, a
+    // caller that drops a look-up's result would lose the hint as well.
+    asm volatile("" : : "r"(p));
 #else
     (void)p;
 #endif
@@ -166,6 +169,11 @@ std::size_t StationTable::find_number(std::uint64_t key, std::size_t guess) cons
     if (e != none || !last_waits_) return e;
     std::size_t last = entries_.count() - 1;
     return name_key(entries_[last].name) == key ? last : none;
+}
+
+void prepare_search(const StationTable& table, const StationTable& names, std::size_t i) {
+    if (i + 16 < names.count()) table.expect_slot(name_key(names[i + 16].name));
+    if (i + 8 < names.count()) table.expect_entry(name_key(names[i + 8].name));
 }
 
 const Station* StationTable::find(const char* name) const {

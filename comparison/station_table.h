@@ -140,4 +140,11 @@ private:
     bool last_waits_ = false;
 };
 
+// For a caller that searches the table for the names of another table's
+// entries in their order (stadiff-check): the search for entry i + 8 gets
+// its slot asked for, the one for entry i + 4 its entry, so that searches
+// landing at random in a large table overlap their cache misses. Only a
+// hint, called before the search for entry i.
+void prepare_search(const StationTable& table, const StationTable& names, std::size_t i);
+
 }  // namespace comparison
