@@ -1,6 +1,8 @@
 // Fixtures of the stadiff-check end-to-end tests.
 #include "check_e2e/check_e2e.h"
 
+#include "harness/coordinate_records.h"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -9,11 +11,6 @@
 namespace check_e2e {
 
 namespace {
-
-std::string field(std::string_view text, std::size_t width) {
-    std::string f(width > text.size() ? width - text.size() : 0, ' ');
-    return f.append(text);
-}
 
 std::string fixed(double v, int width) {
     char buffer[64];
@@ -26,8 +23,8 @@ std::string fixed(double v, int width) {
 std::string coordinate_file(const std::vector<Written>& stations) {
     std::string out = "    GENERATED FOR A TEST\r\n";
     for (const Written& s : stations) {
-        out += "   1 " + s.name + "\r\n";
-        out += "   2" + field(s.e, 14) + field(s.n, 13) + field(s.z, 11) + "\r\n";
+        out += harness::station_record(s.name) + "\r\n";
+        out += harness::coordinate_record(s.e, s.n, s.z) + "\r\n";
     }
     return out;
 }
@@ -56,14 +53,14 @@ Pair generated_pair(unsigned seed, int n) {
             }
             if (chance(0.02)) out += "   3       1.6250  PRISM HEIGHT\r\n";
             if (chance(0.01)) out += "   2   12X4.5678\r\n";                // faulty, skipped
-            out += "   1 " + name + "\r\n";
+            out += harness::station_record(name) + "\r\n";
             if (chance(0.01)) out += "   1 100\r\n";                        // drops the station before it
             if (chance(0.02)) out += "   5 CODE NAIL\r\n";
             if (chance(0.01)) out += "   2   1.5X\r\n";                     // faulty coordinates, skipped
             std::string ce = chance(0.03) ? fixed(0, 14) : fixed(e - de, 14);
             std::string cn = chance(0.03) ? fixed(-5, 13) : fixed(north - dn, 13);
             std::string cz = chance(0.05) ? std::string(11, ' ') : fixed(z - dz, 11);
-            out += "   2" + ce + cn + cz + "\r\n";
+            out += harness::coordinate_record(ce, cn, cz) + "\r\n";
         }
     }
     return p;

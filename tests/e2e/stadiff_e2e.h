@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/coordinate_records.h"
 #include "harness/run_program.h"
 
 namespace e2e {
@@ -21,33 +22,12 @@ namespace e2e {
 // ---------------------------------------------------------------------------
 // Coordinate files
 
-struct Placed {
-    int column;  // 1-based
-    std::string_view text;
-};
-
-// One record: each text starts at its column, every column not named is blank.
-inline std::string columns(std::initializer_list<Placed> placed) {
-    std::string record;
-    for (const Placed& p : placed) {
-        if (p.text.empty()) continue;
-        const auto at = static_cast<std::size_t>(p.column - 1);
-        if (record.size() < at + p.text.size()) record.resize(at + p.text.size(), ' ');
-        record.replace(at, p.text.size(), p.text);
-    }
-    return record;
-}
-
-// Type 1 in column 4, the station name from column 6.
-inline std::string station_record(std::string_view name) { return columns({{4, "1"}, {6, name}}); }
-
-// Type 2 in column 4; each value ends in the last column of its field:
-// E(X) in columns 5-18, N(Y) in 19-31, Z in 32-42. An empty text leaves its
-// field blank.
-inline std::string coordinate_record(std::string_view e, std::string_view n, std::string_view z) {
-    const auto ending_at = [](int last, std::string_view v) { return last + 1 - static_cast<int>(v.size()); };
-    return columns({{4, "2"}, {ending_at(18, e), e}, {ending_at(31, n), n}, {ending_at(42, z), z}});
-}
+// Records built by columns, station records and coordinate records (each
+// value's text ending in the last column of its field).
+using harness::columns;
+using harness::coordinate_record;
+using harness::Placed;
+using harness::station_record;
 
 // The records, each followed by line_end.
 inline std::string file_of(const std::vector<std::string>& records, std::string_view line_end = "\r\n") {

@@ -6,6 +6,7 @@
 #include "comparison/layouts.h"
 #include "comparison/stations.h"
 #include "scratch.h"
+#include "tests/harness/coordinate_records.h"
 
 #include <bit>
 #include <cfenv>
@@ -20,14 +21,7 @@ using records::Status;
 constexpr Status bad_integer = 6101, bad_real = 6103, too_large = 6102, eof = -1;
 
 // A record built by columns: each piece of text starts in the given column.
-std::string columns(std::initializer_list<std::pair<int, std::string>> pieces) {
-    std::string line;
-    for (const auto& [column, text] : pieces) {
-        if (line.size() < static_cast<std::size_t>(column - 1)) line.resize(column - 1, ' ');
-        line.replace(column - 1, text.size(), text);
-    }
-    return line;
-}
+using harness::columns;
 
 // 7 marks a value the read left alone.
 struct Coordinates {
