@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -88,6 +91,80 @@ TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
         ASSERT_EQ(s->easting, i + 1) << i;
     }
     EXPECT_EQ(table[n].easting, -1);
+}
+
+// The index is built again when its slots fill to one half and when an
+// entry number outgrows the slot's entry bits; a search must find what a
+// scan from the first entry finds at every size, between adds, whatever
+// entry is tried first, and with the entry a look-ahead asked for as that
+// try. Names from a small pool make many duplicates (the entry bits grow
+// while the names stay few); a large pool makes most names new (the slots
+// grow).
+TEST(StationTable, SearchesFindWhatAScanFromTheFirstEntryFinds) {
+    struct Case {
+        const char* label;
+        int pool;  // names drawn from P0 .. P(pool-1)
+        int adds;
+    } cases[] = {
+        {"three names, entry bits outgrown", 3, 140000},
+        {"mostly new names, slots outgrown", 400000, 150000},
+        {"names repeated a few times", 30000, 150000},
+        {"names that differ in their last characters", 70000, 70000},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto table = std::make_unique<comparison::StationTable>();
+        std::unordered_map<std::uint64_t, std::size_t> first;  // the scan's answer
+        auto name_of = [&](int k) {
+            std::string digits = std::to_string(k);
+            if (c.pool != 70000) return "P" + digits;
+            return "P" + std::string(7 - digits.size(), '0') + digits;  // only the last characters differ
+        };
+        auto check = [&](const Station& wanted) {
+            const std::uint64_t key = comparison::name_key(wanted.name);
+            auto it = first.find(key);
+            const std::size_t want = it == first.end() ? comparison::StationTable::none : it->second;
+            const std::size_t count = table->count();
+            const std::size_t guesses[] = {comparison::StationTable::none, random() % (count + 1), count - 1,
+                                           table->expect_entry(key)};
+            for (std::size_t guess : guesses) ASSERT_EQ(table->find_number(key, guess), want) << guess;
+            ASSERT_EQ(table->find(wanted.name), want == comparison::StationTable::none ? nullptr : &(*table)[want]);
+        };
+        for (int i = 0; i < c.adds; ++i) {
+            const Station s = station(name_of(static_cast<int>(random() % c.pool)), i, 0, 0);
+            ASSERT_TRUE(table->add(s));
+            first.emplace(comparison::name_key(s.name), static_cast<std::size_t>(i));
+            if (i % 97 == 0) check(s);  // right after its add
+            if (i % 89 == 0) check(station(name_of(static_cast<int>(random() % c.pool)), 0, 0, 0));
+        }
+        for (int k = 0; k < c.pool; ++k) check(station(name_of(k), 0, 0, 0));
+        check(station("ABSENT", 0, 0, 0));
+    }
+}
+
+// A slot's tag is only a filter: two names whose hashes agree in all the
+// bits that slot and tag take must both be indexed and found. Such a pair
+// is searched for among random names (the index's multiplier; in a small
+// index slot and tag take the top 32 bits).
+TEST(StationTable, NamesOfTheSameSlotAndTagAreBothFound) {
+    std::unordered_map<std::uint64_t, std::string> seen;
+    std::string a, b;
+    std::mt19937 random(11);
+    for (int k = 0; b.empty() && k < 2000000; ++k) {
+        std::string name(8, ' ');
+        for (char& ch : name) ch = static_cast<char>('A' + random() % 26);
+        std::uint64_t top = (comparison::name_key(station(name, 0, 0, 0).name) * 0x9E3779B97F4A7C15ull) >> 32;
+        auto [it, added] = seen.emplace(top, name);
+        if (!added && it->second != name) a = it->second, b = name;
+    }
+    ASSERT_FALSE(b.empty());
+    comparison::StationTable table;
+    for (const std::string& name : {a, b, std::string("OTHER"), a}) table.add(station(name, 1 + table.count(), 0, 0));
+    for (const auto& [name, entry] : {std::pair{a, 0}, {b, 1}, {std::string("OTHER"), 2}}) {
+        const Station* found = table.find(station(name, 0, 0, 0).name);
+        EXPECT_EQ(found, &table[entry]) << name;
+    }
 }
 
 TEST(Matching, DifferencesAreFirstMinusSecondWhereBothArePresent) {
