@@ -98,7 +98,7 @@ TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
 // one kind fail with the error number after so many bytes, or only its call
 // of that number; or its reads hand over no more than so many bytes.
 struct IoFault {
-    std::string file;
+    std::string_view file;
     const char* op;
     std::size_t after;
     int error;
@@ -110,7 +110,7 @@ harness::Result run_with_fault(const harness::TempDir& dir, const std::string& t
     harness::Invocation call = invocation(file_mode, dir, typed);
     call.program = "/usr/bin/env";
     call.args = {"LD_PRELOAD=" IO_FAULT_SHIM,
-                 "IO_FAULT_FILE=" + f.file,
+                 "IO_FAULT_FILE=" + std::string(f.file),
                  std::string("IO_FAULT_OP=") + f.op,
                  "IO_FAULT_AFTER=" + std::to_string(f.after),
                  "IO_FAULT_ERRNO=" + std::to_string(f.error)};
@@ -179,12 +179,12 @@ TEST(Faults, ACoordinateFileThatFailsToReadEndsTheRun) {
     const std::string whole = report_file(name_field("A.XYZ"), name_field("B.XYZ"), many_lines(count));
     for (const IoFault& f : {IoFault{"A.XYZ", "read", 0, EIO}, IoFault{"A.XYZ", "read", 3000, EIO},
                              IoFault{"B.XYZ", "read", 3000, EIO}}) {
-        SCOPED_TRACE(f.file + " after " + std::to_string(f.after));
+        SCOPED_TRACE(std::string(f.file) + " after " + std::to_string(f.after));
         harness::TempDir dir;
         dir.write("A.XYZ", coordinate_file(many_stations(count, "2001.0000")));
         dir.write("B.XYZ", coordinate_file(many_stations(count, "2000.0000")));
         harness::Result r = run_with_fault(dir, "A\nB\nR.TXT\n", f);
-        EXPECT_EQ(r.err, failure_report("F6500", "READ(" + f.file + ")", "read failed"));
+        EXPECT_EQ(r.err, failure_report("F6500", "READ(" + std::string(f.file) + ")", "read failed"));
         EXPECT_EQ(r.exit_code, 1);
         std::string report = dir.read("R.TXT");
         EXPECT_EQ(report, whole.substr(0, report.size()));
@@ -385,6 +385,48 @@ TEST(Faults, StandardOutputThatFails) {
         {"a bad descriptor at the last line end", {"&1", "write", last, EBADF},
          failure_report("F6421", "WRITE(CON)", "write refused: no write access"), Left::whole},
     });
+}
+
+// A file-size limit of 2 KiB: the write beyond it fails as on a full
+// device, reported, where the limit's signal would end the run without a
+// word and leave the report cut short.
+TEST(Faults, AFileSizeLimitIsAFullDevice) {
+    SKIP_UNDER_EMULATOR("a Linux shell's limit");
+    const FaultPair& pair = fault_pair();
+    harness::TempDir dir;
+    dir.write("A.XYZ", pair.first);
+    dir.write("B.XYZ", pair.second);
+    dir.write("R", old_report);
+    // Standard output is a pipe, which the limit does not reach.
+    harness::Invocation call = invocation(pipe_mode, dir, "A\nB\nR\n");
+    call.program = "/bin/bash";
+    call.args = {"-c", "ulimit -f 2 && exec '" STADIFF_BINARY "'"};
+    harness::Result r = harness::run(call);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, failure_report("F6422", "WRITE(R)", "no space left on device"));
+    EXPECT_EQ(dir.read("R"), pair.report.substr(0, 2048));
+    EXPECT_EQ(dir.read("A.XYZ"), pair.first);
+    EXPECT_EQ(dir.read("B.XYZ"), pair.second);
+}
+
+// Standard input handed over non-blocking, its data still to come: the
+// console read waits for it.
+TEST(Faults, ANonBlockingStandardInputIsWaitedFor) {
+    SKIP_UNDER_EMULATOR("a Linux pipe");
+    harness::TempDir dir;
+    write_sample_files(dir);
+    harness::Invocation call = invocation(file_mode, dir, "");
+    call.program = "/bin/sh";
+    call.args = {"-c",
+                 "(sleep 0.3; printf 'A\\nB\\nR\\n') | python3 -c 'import fcntl, os, sys; "
+                 "fcntl.fcntl(0, fcntl.F_SETFL, os.O_NONBLOCK); os.execv(sys.argv[1], sys.argv[1:])' '" STADIFF_BINARY
+                 "'"};
+    harness::Result r = harness::run(call);
+    Screen s(false);
+    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    expect_outcome(r, s.after_stop(), "", 0);
+    EXPECT_EQ(dir.read("R"), sample_report);
 }
 
 // The other end of a FIFO in a test's folder, served by a thread: a writer
