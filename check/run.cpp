@@ -7,15 +7,15 @@
 #include "check/findings.h"
 #include "check/message.h"
 #include "check/output_file.h"
+#include "check/output_platform.h"
 #include "check/report.h"
 #include "check/svg.h"
+#include "comparison/layouts.h"
 #include "comparison/stations.h"
 #include "records/program.h"
 #include "records/units.h"
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,8 +25,11 @@ namespace {
 
 using records::Status;
 
+namespace os = output_platform;
+
 const Options* options = nullptr;
-std::string reading;  // the file being read, for the reporter's message
+bool started = false;  // the start-up is over and the run has begun
+std::string reading;   // the file being read, for the reporter's message
 
 // The longest name an open takes.
 constexpr std::size_t longest_name = 259;
@@ -39,14 +42,16 @@ std::string_view message_of(Status code) {
 }
 
 [[noreturn]] void end(int status) {
-    std::fflush(stdout);
+    std::fflush(os::standard_output());
     records::end_run(status);
 }
 
+// Also the report of a failed start-up, before any output exists.
 int report_trouble(std::string_view, std::string_view message) {
     OutputFile::discard_unfinished();
-    std::fflush(stdout);
-    complain(reading.empty() ? std::string_view("comparison") : std::string_view(reading), message);
+    if (started) std::fflush(os::standard_output());
+    std::string_view stage = started ? "comparison" : "start-up";
+    complain(reading.empty() ? stage : std::string_view(reading), message);
     return trouble;
 }
 
@@ -94,12 +99,22 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     return table;
 }
 
-// An output must not replace one of the files it was made from.
+// An output must not replace one of the files it was made from. A name
+// whose identity cannot be looked at might be one of them.
 void refuse_input_as_output(const std::string& output, const std::string& first, const std::string& second) {
     if (output.empty() || output == "-") return;
-    std::error_code ec;
+    os::FileId out_id;
+    int reason = 0;
+    os::Identity out = os::identity_of(output, &out_id, &reason);
     for (const std::string& input : {first, second}) {
-        if (std::filesystem::equivalent(output, input, ec)) {
+        if (out == os::Identity::absent) return;
+        os::FileId in_id;
+        os::Identity in = out == os::Identity::known ? os::identity_of(input, &in_id, &reason) : out;
+        if (in == os::Identity::unknown) {
+            complain(output, "cannot tell whether it is one of the coordinate files: " + os::reason_text(reason));
+            end(trouble);
+        }
+        if (in == os::Identity::known && in_id == out_id) {
             complain(output, "is one of the coordinate files; not replaced");
             end(trouble);
         }
@@ -116,10 +131,11 @@ void write_output(const std::string& target, Write write) {
 }
 
 void check_files() {
+    started = true;
     const Options& o = *options;
     std::string first_name, second_name;
-    std::unique_ptr<StationTable> first = read_coordinate_file(1, o.first, &first_name);
-    std::unique_ptr<StationTable> second = read_coordinate_file(2, o.second, &second_name);
+    std::unique_ptr<StationTable> first = read_coordinate_file(comparison::first_file_unit, o.first, &first_name);
+    std::unique_ptr<StationTable> second = read_coordinate_file(comparison::second_file_unit, o.second, &second_name);
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
@@ -129,9 +145,10 @@ void check_files() {
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { write_svg(f, in, findings); });
     if (o.csv != "-" && o.svg != "-") {
-        write_report(stdout, in, findings, o.list);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            complain("standard output", std::string("cannot write: ") + std::strerror(errno));
+        std::FILE* out = os::standard_output();
+        write_report(out, in, findings, o.list);
+        if (std::fflush(out) != 0 || std::ferror(out)) {
+            complain("standard output", "cannot write: " + os::reason_text(errno));
             end(trouble);
         }
     }
@@ -142,6 +159,7 @@ void check_files() {
 
 void run_check(int argc, char** argv, const Options& o) {
     options = &o;
+    os::remove_temporary_on_termination();
     records::set_failure_reporter(report_trouble);
     records::run_program(argc, argv, check_files);
 }
