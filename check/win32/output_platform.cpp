@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 namespace check::output_platform {
 namespace {
@@ -107,17 +106,26 @@ std::string leaf_of(const std::string& file) {
 unsigned long process_id() { return GetCurrentProcessId(); }
 
 // The permissions of a POSIX file mean nothing here; the replacement is an
-// ordinary file.
+// ordinary file. It may be removed while it is open, which a Ctrl-C does.
 Descriptor create_temporary(const std::string& name, unsigned, bool* exists, int* reason) {
     *exists = false;
     if (name.size() >= sizeof temporary) {
         *reason = ENAMETOOLONG;
         return no_descriptor;
     }
-    int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        *reason = errno_of(err);
+        *exists = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+        return no_descriptor;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         *reason = errno;
-        *exists = errno == EEXIST;
+        CloseHandle(h);
+        DeleteFileA(name.c_str());
         return no_descriptor;
     }
     std::memcpy(temporary, name.c_str(), name.size() + 1);
