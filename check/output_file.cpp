@@ -62,10 +62,11 @@ bool OutputFile::open(const std::string& target) {
         if (descriptor_ == os::no_descriptor) return fail(reason);
     } else {
         unsigned permissions = reached.kind == os::Target::Kind::regular ? reached.permissions : 0;
-        std::string leaf = os::leaf_of(file_);
+        std::size_t cut = file_.find_last_of(os::folder_separators);
+        std::size_t leaf = cut == std::string::npos ? 0 : cut + 1;
         for (int n = 0; n < attempts && descriptor_ == os::no_descriptor; ++n) {
-            std::string candidate =
-                os::beside(file_, "." + leaf + "." + std::to_string(os::process_id()) + "-" + std::to_string(n) + ".tmp");
+            std::string candidate = file_.substr(0, leaf) + "." + file_.substr(leaf) + "." +
+                                    std::to_string(os::process_id()) + "-" + std::to_string(n) + ".tmp";
             bool exists = false;
             descriptor_ = os::create_temporary(candidate, permissions, &exists, &reason);
             if (descriptor_ != os::no_descriptor) {

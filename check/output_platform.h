@@ -52,9 +52,8 @@ struct Target {
 // False, with the reason, when what the name reaches cannot be told.
 bool look_at_target(const std::string& name, Target* target, int* reason);
 
-// The name of a file in the same folder as the file.
-std::string beside(const std::string& file, const std::string& leaf);
-std::string leaf_of(const std::string& file);
+// The characters that end a folder's part of a path.
+extern const char* const folder_separators;
 unsigned long process_id();
 
 using Descriptor = int;

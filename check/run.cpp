@@ -1,5 +1,5 @@
-// The run. The record layer reports a failure that ends it (a read that
-// fails twice at one place, a step back on the console, no memory) through
+// The run. The record layer reports a failure that ends it (a read of a
+// coordinate file that fails, a step back on the console, no memory) through
 // the reporter installed here, in this program's own form and with status 2.
 #include "check/run.h"
 

@@ -116,15 +116,7 @@ bool look_at_target(const std::string& name, Target* target, int* reason) {
     return true;
 }
 
-std::string beside(const std::string& file, const std::string& leaf) {
-    std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? leaf : file.substr(0, slash + 1) + leaf;
-}
-
-std::string leaf_of(const std::string& file) {
-    std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? file : file.substr(slash + 1);
-}
+const char* const folder_separators = "/";
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 

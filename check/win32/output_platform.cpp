@@ -93,15 +93,7 @@ bool look_at_target(const std::string& name, Target* target, int* reason) {
     return true;
 }
 
-std::string beside(const std::string& file, const std::string& leaf) {
-    std::size_t cut = file.find_last_of("\\/:");
-    return cut == std::string::npos ? leaf : file.substr(0, cut + 1) + leaf;
-}
-
-std::string leaf_of(const std::string& file) {
-    std::size_t cut = file.find_last_of("\\/:");
-    return cut == std::string::npos ? file : file.substr(cut + 1);
-}
+const char* const folder_separators = "\\/:";
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 

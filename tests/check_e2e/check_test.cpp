@@ -252,7 +252,7 @@ TEST(ExitStatus, AFullStandardOutputIsTrouble) {
 
 TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     // The reads of SECOND fail for good after its first records, as on a
-    // removed stick: the reader meets the failure twice at one place.
+    // removed stick.
     TempDir dir;
     write_files(dir, three_first, three_second);
     harness::Result r = harness::run({.args = {"LD_PRELOAD=" IO_FAULT_SHIM, "IO_FAULT_FILE=B.XYZ", "IO_FAULT_OP=read",

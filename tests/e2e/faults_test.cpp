@@ -74,9 +74,8 @@ TEST(Faults, AFullDeviceKeepsTheBlocksWrittenBeforeIt) {
     expect_transcript_cut_after_a_line(r.out, many_lines(count));
 }
 
-// A coordinate file that only the write-only attempt can open: each read
-// fails on the platform without taking a byte, and the second failure at
-// the same place ends the run instead of looping.
+// A coordinate file that only the write-only attempt can open: its first
+// read fails on the platform and ends the run.
 TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
     SKIP_UNDER_EMULATOR("runs as another user");
     harness::TempDir dir;
