@@ -29,20 +29,20 @@ TEST(Options, UsableCommandLines) {
     ASSERT_EQ(parse({"-t", "0.01", "A", "--csv=out.csv", "B", "--svg", "p.svg", "--list"}, &o), -1);
     EXPECT_EQ(o.first, "A");
     EXPECT_EQ(o.second, "B");
-    EXPECT_EQ(*o.tolerances.horizontal, 0.01);
-    EXPECT_EQ(*o.tolerances.vertical, 0.01);
+    EXPECT_EQ(o.tolerances.horizontal->text(), "0.0100");
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0100");
     EXPECT_EQ(o.csv, "out.csv");
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_TRUE(o.list);
 
     o = {};
     ASSERT_EQ(parse({"--tolerance=0.05", "--vertical", "0.02", "--hor=0", "A", "B"}, &o), -1);
-    EXPECT_EQ(*o.tolerances.horizontal, 0.0) << "an abbreviation; the last one counts";
-    EXPECT_EQ(*o.tolerances.vertical, 0.02);
+    EXPECT_EQ(o.tolerances.horizontal->text(), "0.0000") << "an abbreviation; the last one counts";
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0200");
 
     o = {};
     ASSERT_EQ(parse({"-t1e-3", "--", "-A", "B"}, &o), -1);
-    EXPECT_EQ(*o.tolerances.vertical, 0.001);
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0010");
     EXPECT_EQ(o.first, "-A") << "after --, a name";
 
     o = {};
