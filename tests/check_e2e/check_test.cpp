@@ -191,6 +191,7 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     TempDir dir;
     write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.path("DIR").c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -202,6 +203,8 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         {{"MISSING.XYZ", "B"}, "stadiff-check: MISSING.XYZ: file not found, nor MISSING.XYZ.XYZ\n"},
         {{"A", ""}, "stadiff-check: '': empty file name\n"},
         {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
+        {{"A", "DIR"}, "stadiff-check: DIR: is a folder\n"},
+        {{"FOLDER.XYZ", "B"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
         {{"A", "B", "--csv", "no/such/folder/x.csv"}, "stadiff-check: no/such/folder/x.csv: cannot write: "},
         {{"A", "B", "--svg", "FOLDER.XYZ"}, "stadiff-check: FOLDER.XYZ: cannot write: "},
         {{"A", "B", "--csv", "B.XYZ"}, "stadiff-check: B.XYZ: is one of the coordinate files; not replaced\n"},
@@ -223,7 +226,17 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         ++entries;
         (void)entry;
     }
-    EXPECT_EQ(entries, 3u) << "nothing left behind";
+    EXPECT_EQ(entries, 4u) << "nothing left behind";
+}
+
+// A folder is no coordinate file: the name is tried with .XYZ as for none.
+TEST(ExitStatus, AFolderBesideItsFileIsPassedOver) {
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    ASSERT_EQ(::mkdir(dir.path("B").c_str(), 0755), 0);
+    harness::Result r = check(dir, {"A", "B"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("SECOND  B.XYZ\n"), std::string::npos) << r.out;
 }
 
 TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {

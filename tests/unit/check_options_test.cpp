@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ TEST(Options, UsableCommandLines) {
     o = {};
     ASSERT_EQ(parse({"--csv", "-", "A", "B"}, &o), -1);
     EXPECT_EQ(o.csv, "-");
+    EXPECT_FALSE(o.negative_elevations);
+
+    o = {};
+    ASSERT_EQ(parse({"--negative", "A", "B"}, &o), -1);
+    EXPECT_TRUE(o.negative_elevations);
 }
 
 TEST(Options, UnusableCommandLinesEndWithStatus2) {
@@ -85,6 +91,69 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
     EXPECT_NE(err.find("stadiff-check: -t: 'abc' is not a number"), std::string::npos) << err;
     EXPECT_NE(err.find("stadiff-check: -t: needs a value"), std::string::npos) << err;
     EXPECT_NE(err.find("stadiff-check: --csv: needs a value"), std::string::npos) << err;
+}
+
+// An option given a value it does not take is named as written.
+TEST(Options, AValueGivenToAnOptionWithoutOne) {
+    const struct {
+        const char* arg;
+        const char* message;
+    } cases[] = {
+        {"--help=x", "stadiff-check: --help: takes no value\n"},
+        {"--vers=1", "stadiff-check: --vers: takes no value\n"},
+        {"--list=yes", "stadiff-check: --list: takes no value\n"},
+        {"--negative-elevations=1", "stadiff-check: --negative-elevations: takes no value\n"},
+        {"--nonsense=1", "stadiff-check: --nonsense: unknown or ambiguous option, or a value it does not take\n"},
+    };
+    for (const auto& c : cases) {
+        check::Options o;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({c.arg, "A", "B"}, &o), 2) << c.arg;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
+    }
+}
+
+// A tolerance keeps every digit given; a value shown at 4 decimals is
+// beyond it when its digits are greater.
+TEST(Tolerance, ExactToTheLastDigitGiven) {
+    const struct {
+        const char* text;
+        const char* shown;  // as written at 4 decimals
+        const char* exact;
+        bool beyond;
+    } cases[] = {
+        {"0.01", "0.0100", "0.0100", false},
+        {"0.01", "-0.0100", "0.0100", false},
+        {"0.01", "0.0101", "0.0100", true},
+        {"0.01", "-0.0101", "0.0100", true},
+        {".01", "0.0099", "0.0100", false},
+        {"1e-2", "0.0101", "0.0100", true},
+        {"0.01005", "0.0100", "0.01005", false},
+        {"0.01005", "0.0101", "0.01005", true},
+        {"0.010050", "0.0101", "0.01005", true},
+        {"0", "0.0000", "0.0000", false},
+        {"-0", "0.0001", "0.0000", true},
+        {"0.00001", "0.0000", "0.00001", false},
+        {"0.00001", "0.0001", "0.00001", true},
+        {"5", "4.9999", "5.0000", false},
+        {"5.", "5.0001", "5.0000", true},
+        {"+12.5E1", "125.0000", "125.0000", false},
+        {"12.5E1", "9999.0000", "125.0000", true},
+        {"1e5", "123456.7000", "100000.0000", true},
+        {"1e20", "99999999999999999999.9999", "100000000000000000000.0000", false},
+        {"1e20", "100000000000000000000.0001", "100000000000000000000.0000", true},
+        {"0.0", "0.0000", "0.0000", false},
+    };
+    for (const auto& c : cases) {
+        std::optional<check::Tolerance> t = check::Tolerance::parse(c.text);
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(t->text(), c.exact) << c.text;
+        EXPECT_EQ(t->exceeded_by(c.shown), c.beyond) << c.text << " against " << c.shown;
+    }
+    EXPECT_EQ(check::Tolerance::parse("0.01")->metres(), 0.01);
+    EXPECT_EQ(check::Tolerance::parse("-0")->metres(), 0.0);
+    EXPECT_FALSE(std::signbit(check::Tolerance::parse("-0")->metres()));
 }
 
 TEST(Options, HelpAndVersionEndWithStatus0) {
