@@ -30,11 +30,12 @@ void difference_field(TextOut& out, bool formed, double value) {
     if (formed) out << difference_text(value).view();
 }
 
-// E, N and Z of a station as read, or empty fields for no station.
+// E, N and Z of a station as read, or empty fields for no station; at 4
+// decimals by the same real editing as the differences.
 void coordinate_fields(TextOut& out, const Station* s) {
     for (double v : {s ? s->easting : missing, s ? s->northing : missing, s ? s->elevation : missing}) {
         out << ',';
-        if (present(v)) out << decimal_text(v).view();
+        if (present(v)) out << difference_text(v).view();
     }
 }
 
@@ -55,7 +56,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
             difference_field(out, p.east, p.d.east);
             difference_field(out, p.elevation, p.d.elevation);
             out << ',';
-            if (p.north && p.east) out << decimal_text(p.distance).view();
+            if (p.north && p.east) out << p.distance_text.view();
             out << ',' << broken_name(p.broken);
         }
         coordinate_fields(out, p.first);

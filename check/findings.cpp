@@ -3,8 +3,6 @@
 // decimals, and the horizontal distance from those, itself at 4 decimals.
 #include "check/findings.h"
 
-#include "check/number_text.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -35,16 +33,19 @@ std::uint64_t square_root_down(std::uint64_t s) {
 
 // In whole units, exactly: sqrt(s) rounds up when s - r^2 > r, and never
 // ties, s being whole. Beyond 100 km, from the differences as computed.
-long double horizontal_distance(double north, double east) {
+void horizontal_distance(Pair* p) {
     std::int64_t n = 0, e = 0;
-    if (small_units(difference_text(north), &n) && small_units(difference_text(east), &e)) {
+    if (small_units(difference_text(p->d.north), &n) && small_units(difference_text(p->d.east), &e)) {
         auto s = static_cast<std::uint64_t>(n * n + e * e);
         std::uint64_t r = square_root_down(s);
         if (s - r * r > r) ++r;
-        return static_cast<long double>(r) / 10000;
+        p->distance = static_cast<long double>(r) / 10000;
+        p->distance_text = units_text(r);
+        return;
     }
-    long double ln = north, le = east;
-    return std::sqrt(ln * ln + le * le);
+    long double ln = p->d.north, le = p->d.east;
+    p->distance = std::sqrt(ln * ln + le * le);
+    p->distance_text = decimal_text(p->distance);
 }
 
 // Elevations of opposite signs so large that their difference overflows a
@@ -92,8 +93,8 @@ Pair pair_of(const StationTable& first, const Station& second, const Tolerances&
     p.elevation = present(a.elevation) && present(second.elevation) && subtractable(a.elevation, second.elevation);
     p.d.elevation = p.elevation ? a.elevation - second.elevation : comparison::no_difference;
     if (p.north && p.east) {
-        p.distance = horizontal_distance(p.d.north, p.d.east);
-        if (tolerances.horizontal && tolerances.horizontal->exceeded_by(decimal_text(p.distance))) {
+        horizontal_distance(&p);
+        if (tolerances.horizontal && tolerances.horizontal->exceeded_by(p.distance_text)) {
             p.broken |= horizontal;
         }
     }

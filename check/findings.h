@@ -7,6 +7,7 @@
 #pragma once
 
 #include "check/load.h"
+#include "check/number_text.h"
 #include "check/options.h"
 #include "check/statistics.h"
 #include "comparison/matching.h"
@@ -34,8 +35,9 @@ struct Pair {
     bool north = false, east = false, elevation = false;  // which differences are formed
     // The horizontal distance, when north and east: from dN and dE as shown
     // at 4 decimals, and itself a value with 4 decimals (exactly so for
-    // differences under 100 km).
+    // differences under 100 km), as a number and as shown.
     long double distance = 0;
+    NumberText distance_text;
     unsigned broken = none;  // decided on the values as shown
 };
 

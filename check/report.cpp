@@ -66,7 +66,7 @@ void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
         out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
         out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
         out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-        out.right(p.north && p.east ? decimal_text(p.distance).view() : "-", number_width);
+        out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
         out << "  " << broken_name(p.broken) << '\n';
     }
 }

@@ -18,15 +18,6 @@ std::string without_leading_zeros(std::string digits) {
     return digits;
 }
 
-// The digits of a value shown at 4 decimals, without sign, point or leading zeros.
-std::string shown_units(std::string_view shown) {
-    std::string digits;
-    for (char c : shown) {
-        if (is_digit(c)) digits += c;
-    }
-    return without_leading_zeros(std::move(digits));
-}
-
 }  // namespace
 
 std::optional<Tolerance> Tolerance::parse(std::string_view text) {
@@ -84,9 +75,15 @@ std::optional<Tolerance> Tolerance::parse(std::string_view text) {
     return t;
 }
 
+// The digits of the shown value, without sign, point or leading zeros,
+// against the limit: more digits, or as many and greater.
 bool Tolerance::exceeded_by(std::string_view shown) const {
-    std::string units = shown_units(shown);
-    return units.size() != limit_.size() ? units.size() > limit_.size() : units > limit_;
+    char units[512];
+    std::size_t n = 0;
+    for (char c : shown) {
+        if (is_digit(c) && (n > 0 || c != '0') && n < sizeof units) units[n++] = c;
+    }
+    return n != limit_.size() ? n > limit_.size() : std::string_view(units, n) > limit_;
 }
 
 }  // namespace check
