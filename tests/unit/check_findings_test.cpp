@@ -2,6 +2,7 @@
 // computed here by the two-pass textbook route, the counts of stations in
 // one file or repeated, and the stations beyond tolerance in their order.
 #include "check/findings.h"
+#include "check/number_text.h"
 #include "check/statistics.h"
 
 #include "station_of.h"
@@ -161,6 +162,30 @@ TEST(Findings, StationsBeyondToleranceComeLargestFirst) {
             EXPECT_EQ(check::pair_of(t.first, t.second[f.beyond[i].at], c.tolerances).broken, c.beyond[i].second)
                 << i;
         }
+    }
+}
+
+// The horizontal distance from dN and dE as shown, rounded to 4 decimals:
+// exact in whole units under 100 km, computed beyond, the same where they meet.
+TEST(Findings, TheHorizontalDistanceOfTheShownDifferences) {
+    const struct {
+        double dn, de;
+        const char* distance;
+    } cases[] = {
+        {0.0030, 0.0040, "0.0050"},          {0.0001, 0.0001, "0.0001"},
+        {0.0071, 0.0071, "0.0100"},          {-0.0060, 0.0080, "0.0100"},
+        {0.0, 0.0, "0.0000"},                {-12345.6789, 98765.4321, "99534.0463"},
+        {99999.9999, 99999.9999, "141421.3561"}, {100000.0, -100000.0, "141421.3562"},
+        {-700000.25, 0.0, "700000.2500"},
+    };
+    for (const auto& c : cases) {
+        StationTable first, second;
+        first.add(station("P", 200000 + c.de, 3000000 + c.dn, 10));
+        second.add(station("P", 200000, 3000000, 10));
+        check::Pair p = check::pair_of(first, second[0], {});
+        ASSERT_TRUE(p.north && p.east);
+        EXPECT_EQ(p.distance_text.view(), c.distance) << c.dn << " " << c.de;
+        EXPECT_EQ(check::decimal_text(p.distance).view(), c.distance) << "the number shows as the text";
     }
 }
 

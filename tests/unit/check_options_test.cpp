@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,32 @@ TEST(Tolerance, ExactToTheLastDigitGiven) {
     EXPECT_EQ(check::Tolerance::parse("0.01")->metres(), 0.01);
     EXPECT_EQ(check::Tolerance::parse("-0")->metres(), 0.0);
     EXPECT_FALSE(std::signbit(check::Tolerance::parse("-0")->metres()));
+}
+
+std::string with_decimals(unsigned long long units, int decimals) {
+    std::string digits = std::to_string(units);
+    if (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(0, decimals + 1 - digits.size(), '0');
+    return digits.insert(digits.size() - decimals, ".");
+}
+
+// Tolerances of up to 8 decimals against values near them, by whole units
+// of 1e-8 m: the value is beyond when its units exceed the tolerance's.
+TEST(Tolerance, AgreesWithWholeUnitsAtRandom) {
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 20000; ++i) {
+        unsigned long long t = random() % 10'000'000'000ULL;  // up to 100 m, in 1e-8 m
+        int decimals = 4 + static_cast<int>(random() % 5);
+        unsigned long long step = 1;
+        for (int d = decimals; d < 8; ++d) step *= 10;
+        t -= t % step;
+        long long near = static_cast<long long>(t / 10000) + static_cast<long long>(random() % 5) - 2;
+        unsigned long long shown = near < 0 ? 0 : static_cast<unsigned long long>(near);  // in 1e-4 m
+        std::string text = with_decimals(t / step, decimals);
+        std::optional<check::Tolerance> tolerance = check::Tolerance::parse(text);
+        ASSERT_TRUE(tolerance) << text;
+        std::string value = (random() % 2 ? "-" : "") + with_decimals(shown, 4);
+        ASSERT_EQ(tolerance->exceeded_by(value), shown * 10000 > t) << text << " against " << value;
+    }
 }
 
 TEST(Options, HelpAndVersionEndWithStatus0) {
