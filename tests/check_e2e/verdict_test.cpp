@@ -39,6 +39,25 @@ void expect_verdicts(const std::vector<Verdict>& cases) {
     }
 }
 
+// Runs in one folder, in order, each with its status and standard error.
+struct Run {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+void expect_runs(const TempDir& dir, const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        std::string shown;
+        for (const std::string& a : run.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        harness::Result r = check(dir, run.args);
+        EXPECT_EQ(r.exit_code, run.status);
+        EXPECT_EQ(r.err, run.err);
+        if (run.status == 2) EXPECT_EQ(r.out, "");
+    }
+}
+
 // Differences that print as the tolerance are within it at any magnitude,
 // though their binary values lie above it; 0.0001 more is beyond.
 TEST(Verdict, ATolerancePassesWhatIsShownAsIt) {
@@ -81,24 +100,13 @@ TEST(Verdict, NothingComparedPassesNothing) {
     dir.write("ROWS.XYZ", csv);
     dir.write("NOTES.XYZ", "    PRISM HEIGHTS\r\n   3  1.6250\r\n   2     1000.0000    2000.0000   100.0000\r\n");
     dir.write("LONELY.XYZ", coordinate_file({{"Q9", "1000.0000", "2000.0000", "100.0000"}}));
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{"A", "EMPTY"}, 2, "stadiff-check: EMPTY.XYZ: no station records\n"},
-        {{"EMPTY.XYZ", "B"}, 2, "stadiff-check: EMPTY.XYZ: no station records\n"},
-        {{"A", "ROWS"}, 2, "stadiff-check: ROWS.XYZ: no station records\n"},
-        {{"A", "NOTES", "--csv", "out.csv"}, 2, "stadiff-check: NOTES.XYZ: no station records\n"},
-        {{"A", "LONELY"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
-        harness::Result r = check(dir, c.args);
-        EXPECT_EQ(r.exit_code, c.status);
-        EXPECT_EQ(r.err, c.err);
-        if (c.status == 2) EXPECT_EQ(r.out, "");
-    }
+    expect_runs(dir, {
+                         {{"A", "EMPTY"}, 2, "stadiff-check: EMPTY.XYZ: no station records\n"},
+                         {{"EMPTY.XYZ", "B"}, 2, "stadiff-check: EMPTY.XYZ: no station records\n"},
+                         {{"A", "ROWS"}, 2, "stadiff-check: ROWS.XYZ: no station records\n"},
+                         {{"A", "NOTES", "--csv", "out.csv"}, 2, "stadiff-check: NOTES.XYZ: no station records\n"},
+                         {{"A", "LONELY"}, 1, ""},
+                     });
     EXPECT_FALSE(dir.exists("out.csv")) << "no output from a run in trouble";
     harness::Result r = check(dir, {"A", "LONELY"});
     EXPECT_NE(r.out.find("  names repeated in SECOND           0\n"
@@ -111,30 +119,19 @@ TEST(Verdict, NothingComparedPassesNothing) {
 TEST(Verdict, AnOutputALaterRunWouldReadIsWarnedOf) {
     TempDir dir;
     write_files(dir, plain, at("1000.0000", "2000.0000", "100.0200"));
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{"--svg", "B", "A", "B"}, 0,
-         "stadiff-check: B: warning: a later run naming B reads this file in place of B.XYZ\n"},
-        {{"--csv", "A", "-t", "0.01", "A.XYZ", "B.XYZ"}, 1,
-         "stadiff-check: A: warning: a later run naming A reads this file in place of A.XYZ\n"},
-        {{"--csv", "NEXT.xyz", "A.XYZ", "B.XYZ"}, 0,
-         "stadiff-check: NEXT.xyz: warning: named like a coordinate file; a later run may read it as one\n"},
-        {{"--csv", "-", "--svg", "plan", "A.XYZ", "B.XYZ"}, 0, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
-        harness::Result r = check(dir, c.args);
-        EXPECT_EQ(r.exit_code, c.status);
-        EXPECT_EQ(r.err, c.err);
-    }
-    harness::Result next = check(dir, {"A.XYZ", "B"});
-    EXPECT_EQ(next.exit_code, 2) << "the plan view is no coordinate file";
-    EXPECT_EQ(next.err, "stadiff-check: B: no station records\n");
-    next = check(dir, {"A", "B.XYZ"});
-    EXPECT_EQ(next.err, "stadiff-check: A: no station records\n") << "nor is the CSV";
+    expect_runs(dir, {
+                         {{"--svg", "B", "A", "B"}, 0,
+                          "stadiff-check: B: warning: a later run naming B reads this file in place of B.XYZ\n"},
+                         {{"--csv", "A", "-t", "0.01", "A.XYZ", "B.XYZ"}, 1,
+                          "stadiff-check: A: warning: a later run naming A reads this file in place of A.XYZ\n"},
+                         {{"--csv", "NEXT.xyz", "A.XYZ", "B.XYZ"}, 0,
+                          "stadiff-check: NEXT.xyz: warning: named like a coordinate file; a later run may read "
+                          "it as one\n"},
+                         {{"--csv", "-", "--svg", "plan", "A.XYZ", "B.XYZ"}, 0, ""},
+                         // the plan view and the CSV are no coordinate files
+                         {{"A.XYZ", "B"}, 2, "stadiff-check: B: no station records\n"},
+                         {{"A", "B.XYZ"}, 2, "stadiff-check: A: no station records\n"},
+                     });
 }
 
 // FIRST: R twice, the first within, the later one far off; X twice, which
