@@ -10,6 +10,7 @@ namespace check {
 namespace {
 
 constexpr int shown_decimals = 4;
+constexpr long long largest_exponent = 9999;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -45,8 +46,9 @@ std::optional<Tolerance> Tolerance::parse(std::string_view text) {
         bool negative = s[i] == '-';
         if (s[i] == '+' || s[i] == '-') ++i;
         long long exponent = 0;
-        // No argument is long enough to make a finite value of a larger one.
-        for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 10'000'000LL);
+        for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), largest_exponent + 1);
+        // Refused beyond: its exact text would be as long as the exponent is large.
+        if (exponent > largest_exponent) return std::nullopt;
         scale += negative ? -exponent : exponent;
     }
     digits = without_leading_zeros(std::move(digits));

@@ -11,8 +11,8 @@ namespace check {
 
 class Tolerance {
 public:
-    // A plain decimal number of metres, 0 or more ("0.01", ".5", "1e-3");
-    // nothing for any other text.
+    // A plain decimal number of metres, 0 or more ("0.01", ".5", "1e-3",
+    // an exponent of 4 digits at most); nothing for any other text.
     static std::optional<Tolerance> parse(std::string_view text);
 
     // The nearest double, for drawing.

@@ -72,6 +72,7 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {"-t", "nan", "A", "B"},
         {"-t", "0x10", "A", "B"},
         {"-t", "1e999", "A", "B"},
+        {"-t", "1e-10000", "A", "B"},
         {"-t", "", "A", "B"},
         {"--vertical", "1,5", "A", "B"},
         {"--list=yes", "A", "B"},
