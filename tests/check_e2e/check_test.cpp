@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "check_e2e/check_e2e.h"
@@ -181,6 +182,14 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     EXPECT_EQ(only_first, 2u);
     EXPECT_EQ(beyond, 17u);
     EXPECT_EQ(rows.back().status, "only-first");
+    // Each row carries the station's coordinates in both files, as written there.
+    std::vector<std::string> all = lines(csv, "\r\n");
+    for (const char* row : {"MH2,compared,-0.1875,0.3120,0.0460,0.3640,horizontal+vertical,512497.9318,4203308.4833,105.1403,"
+                            "512497.6198,4203308.6708,105.0943",
+                            "131,only-second,,,,,,,,,512598.6675,4203218.7578,105.7319",
+                            "103,only-first,,,,,,512610.6846,4203204.7410,108.2764,,,"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), row), all.end()) << row;
+    }
     EXPECT_EQ(dir.exists("."), true);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
