@@ -52,21 +52,30 @@ void horizontal_distance(Pair* p) {
 // double (beyond 1e307 m, read with --negative-elevations) give none.
 bool subtractable(double a, double b) { return (a > 0) == (b > 0) || std::fabs(a) <= DBL_MAX - std::fabs(b); }
 
-// The repeated names of the table and those the other lacks.
+// The repeated names of the table and those the other lacks, with one
+// search per station and one in the other table per name.
 void list_names(const StationTable& table, const StationTable& other, Names* names) {
     std::unordered_map<const Station*, std::size_t> repeats;  // first station of a name: later ones
+    std::vector<bool> repeat(table.count());
     for (std::size_t i = 0; i < table.count(); ++i) {
         const Station* first = table.find(table[i].name);
-        if (first != &table[i]) ++repeats[first];
+        if (first == &table[i]) continue;
+        repeat[i] = true;
+        ++repeats[first];
     }
     for (std::size_t i = 0; i < table.count(); ++i) {
-        const Station& s = table[i];
-        if (table.find(s.name) != &s) continue;
-        auto r = repeats.find(&s);
+        if (repeat[i]) continue;
+        auto r = repeats.empty() ? repeats.end() : repeats.find(&table[i]);
         std::size_t times = r == repeats.end() ? 1 : r->second + 1;
         if (times > 1) names->repeated.push_back({i, times});
-        if (only_in(other, s)) names->only.push_back({i, times});
+        if (only_in(other, table[i])) names->only.push_back({i, times});
     }
+}
+
+std::size_t stations_of(const std::vector<Name>& names) {
+    std::size_t n = 0;
+    for (const Name& name : names) n += name.times;
+    return n;
 }
 
 }  // namespace
@@ -109,7 +118,6 @@ bool find(const StationTable& first, const StationTable& second, const Tolerance
     Counts& c = f->counts;
     c.first = first.count();
     c.second = second.count();
-    for (std::size_t i = 0; i < first.count(); ++i) c.only_first += only_in(second, first[i]);
     try {
         for (std::size_t i = 0; i < second.count(); ++i) {
             Pair p = pair_of(first, second[i], tolerances);
@@ -135,6 +143,7 @@ bool find(const StationTable& first, const StationTable& second, const Tolerance
     } catch (const std::bad_alloc&) {
         return false;
     }
+    c.only_first = stations_of(f->first.only);
     c.repeated_first = f->first.repeated.size();
     c.repeated_second = f->second.repeated.size();
     return true;
