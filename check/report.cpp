@@ -142,7 +142,7 @@ void elevations_section(TextOut& out, const Inputs& in) {
     count_line(out, "in FIRST", a.zero + a.below_zero);
     count_line(out, "in SECOND", b.zero + b.below_zero);
     count_line(out, "below 0 among them", below);
-    if (below > 0) out << "  (--negative-elevations takes those below 0 as values)\n";
+    if (below > 0) out << "  (on a site below the height datum, --negative-elevations takes them as values)\n";
 }
 
 void differences_section(TextOut& out, const Inputs& in, const Findings& f) {

@@ -188,7 +188,7 @@ TEST(Verdict, ElevationsBelowTheDatum) {
          "  in FIRST                           4\n"
          "  in SECOND                          3\n"
          "  below 0 among them                 4\n"
-         "  (--negative-elevations takes those below 0 as values)\n"},
+         "  (on a site below the height datum, --negative-elevations takes them as values)\n"},
         {"no dZ as STADIFF", first, second, {"-t", "0.05"}, 0,
          "  Z                  0           -           -           -           -\n"},
         {"below 0 as values", first, second, {"-t", "0.05", "--negative-elevations"}, 1,
