@@ -36,6 +36,11 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Whether the name reaches anything, and whether it reaches a folder;
+// false also when the look fails.
+bool exists(const std::string& name);
+bool is_folder(const std::string& name);
+
 // The identity of whatever the name reaches, symbolic links followed.
 Identity identity_of(const std::string& name, FileId* id, int* reason);
 

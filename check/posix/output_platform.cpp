@@ -79,6 +79,16 @@ std::FILE* standard_output() {
 
 std::string reason_text(int reason) { return std::strerror(reason); }
 
+bool exists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 Identity identity_of(const std::string& name, FileId* id, int* reason) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) {

@@ -59,6 +59,13 @@ std::FILE* standard_output() { return stdout; }
 
 std::string reason_text(int reason) { return std::strerror(reason); }
 
+bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool is_folder(const std::string& name) {
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 Identity identity_of(const std::string& name, FileId* id, int* reason) {
     HANDLE h = look(name);
     if (h == INVALID_HANDLE_VALUE) {

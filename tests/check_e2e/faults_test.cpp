@@ -178,13 +178,13 @@ TEST(Faults, ATerminationSignalRemovesTheTemporaryFile) {
     });
 }
 
-// A file-size limit of 3 KiB, which the plan view passes: trouble, "File
+// A file-size limit of 8 KiB, which the plan view passes: trouble, "File
 // too large", where the limit's signal would end the run without a word
 // and leave the temporary file.
 TEST(Faults, AFileSizeLimitIsTrouble) {
     TempDir dir;
     prepare(dir);
-    std::string command = "ulimit -f 3 && exec '" STADIFF_CHECK_BINARY "'";
+    std::string command = "ulimit -f 8 && exec '" STADIFF_CHECK_BINARY "'";
     for (const std::string& a : run_args) command += " " + a;
     harness::Result r = harness::run(
         {.args = {"-c", command}, .output = harness::Output::pipe, .cwd = dir.path(), .program = "/bin/bash"});
@@ -267,11 +267,12 @@ TEST(ExitStatus, StartUpFailuresAreTroubleInTheProgramsOwnWords) {
     EXPECT_EQ(r.err, "stadiff-check: start-up: cannot open the null device for a closed standard stream\n");
     EXPECT_EQ(r.out, "");
     if (harness::sanitized) return;  // the sanitizer build cannot fail an allocation
-    // A tolerance of 400 characters, which only the start-up's argument list copies.
-    r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=", "ALLOC_FAULT_MIN=400",
-                               "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY, "-t", "0." + std::string(398, '0') + "1",
-                               "SITE1", "SITE2"},
-                      .cwd = dir.path(), .program = "/usr/bin/env"});
+    // 30 arguments: the start-up's argument list grows past 400 bytes, which
+    // nothing the options keep does.
+    std::vector<std::string> args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=", "ALLOC_FAULT_MIN=400",
+                                     "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY, "SITE1", "SITE2"};
+    args.insert(args.end(), 28, "--list");
+    r = harness::run({.args = args, .cwd = dir.path(), .program = "/usr/bin/env"});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "stadiff-check: start-up: not enough memory to start\n");
