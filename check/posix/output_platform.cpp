@@ -100,14 +100,32 @@ Identity identity_of(const std::string& name, FileId* id, int* reason) {
     return Identity::known;
 }
 
+// The name that symbolic links lead to, for a file not there yet; the name
+// itself when it is no link.
+std::string where_links_lead(std::string name) {
+    char link[PATH_MAX + 1];
+    struct stat st;
+    for (int hops = 0; hops < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+        ssize_t n = ::readlink(name.c_str(), link, PATH_MAX);
+        if (n <= 0) break;
+        std::string to(link, static_cast<std::size_t>(n));
+        std::size_t slash = name.rfind('/');
+        name = to[0] == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+    }
+    return name;
+}
+
 bool look_at_target(const std::string& name, Target* target, int* reason) {
     struct stat st;
     target->file = name;
     if (::stat(name.c_str(), &st) != 0) {
         *reason = errno;
         target->kind = Target::Kind::absent;
-        // Nothing there yet, or a symbolic link that names nothing yet: made new.
-        return errno == ENOENT;
+        // Nothing there yet, or a symbolic link that names nothing yet: the
+        // file it names is made.
+        if (errno != ENOENT) return false;
+        target->file = where_links_lead(name);
+        return true;
     }
     if (!S_ISREG(st.st_mode)) {
         target->kind = Target::Kind::other;

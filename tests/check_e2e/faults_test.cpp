@@ -241,7 +241,13 @@ TEST(OutputFiles, TargetsThatAreNoPlainNewFile) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(is_link(dir.path("link.csv")));
     EXPECT_EQ(dir.read("sub/real.csv"), csv);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("sub")), {}), 1);
+    // A link to a file not there yet: the file is made, the link kept.
+    ASSERT_EQ(::symlink("sub/new.csv", dir.path("new.csv").c_str()), 0);
+    r = check(dir, {"--csv", "new.csv", "SITE1", "SITE2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(is_link(dir.path("new.csv")));
+    EXPECT_EQ(dir.read("sub/new.csv"), csv);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("sub")), {}), 2);
 
     if (::geteuid() == 0) {
         ASSERT_EQ(::mknod(dir.path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // the null device
@@ -249,7 +255,8 @@ TEST(OutputFiles, TargetsThatAreNoPlainNewFile) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(is_character_device(dir.path("device")));
     }
-    std::vector<std::string> left = {"SITE1.XYZ", "SITE2.XYZ", "link.csv", "null", "private.svg", "stdout", "sub"};
+    std::vector<std::string> left = {"SITE1.XYZ",   "SITE2.XYZ", "link.csv", "new.csv", "null",
+                                     "private.svg", "stdout",    "sub"};
     if (::geteuid() == 0) left.insert(left.begin() + 2, "device");
     EXPECT_EQ(entries(dir), left);
 }
