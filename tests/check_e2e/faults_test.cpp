@@ -69,7 +69,8 @@ const Complete& complete() {
     static const Complete c = [] {
         TempDir dir;
         prepare(dir);
-        Complete out{harness::run({.args = run_args, .cwd = dir.path(), .program = STADIFF_CHECK_BINARY})};
+        Complete out;
+        out.result = harness::run({.args = run_args, .cwd = dir.path(), .program = STADIFF_CHECK_BINARY});
         out.csv = dir.read("out.csv");
         out.svg = dir.read("plan.svg");
         out.site1 = dir.read("SITE1.XYZ");
