@@ -11,6 +11,7 @@
 #include "records/edit_real.h"
 #include "records/input.h"
 #include "records/output.h"
+#include "tests/harness/coordinate_records.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,11 +73,11 @@ bool write_file(const std::string& path, bool stations) {
     const Samples& s = samples();
     for (int i = 0; i < records_per_file; ++i) {
         std::size_t k = static_cast<std::size_t>(i) % sample_count;
-        if (stations) {
-            std::fprintf(f, "   1 P%07d\r\n", i + 1);
-        } else {
-            std::fprintf(f, "   2%14.4f%13.4f%11.4f\r\n", s.easting[k], s.northing[k], s.elevation[k]);
-        }
+        char name[16];
+        std::snprintf(name, sizeof name, "P%07d", i + 1);
+        std::string record = stations ? harness::station_record(name)
+                                      : harness::coordinate_record(s.easting[k], s.northing[k], s.elevation[k]);
+        std::fprintf(f, "%s\r\n", record.c_str());
     }
     return std::fclose(f) == 0;
 }
