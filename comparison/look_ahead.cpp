@@ -1,7 +1,6 @@
 // The look-ahead over the second file's block.
 #include "comparison/look_ahead.h"
 
-#include "records/input.h"
 #include "records/read_ahead.h"
 
 #include <cstring>
@@ -25,7 +24,8 @@ std::uint64_t name_in(const char* record, std::size_t size) {
 std::size_t LookAhead::step(const StationTable& table) {
     // The names whose records have been read; the last of them is the
     // station just read.
-    std::uint64_t at = records::read_position(unit_);
+    const records::BytesAhead ahead = records::bytes_ahead(unit_);
+    const std::uint64_t at = ahead.position;
     std::size_t expected = StationTable::none;
     while (count_ > 0 && names_[first_].at < at) {
         expected = names_[first_].entry;
@@ -38,7 +38,7 @@ std::size_t LookAhead::step(const StationTable& table) {
         n.entry = table.expect_entry(n.key);
     }
 
-    std::string_view bytes = records::bytes_ahead(unit_);
+    const std::string_view bytes = ahead.bytes;
     if (scanned_ < at) scanned_ = at;
     while (count_ < depth && scanned_ - at < bytes.size()) {
         const char* record = bytes.data() + (scanned_ - at);

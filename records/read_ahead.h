@@ -10,8 +10,13 @@
 
 namespace records {
 
-// From the unit's position to the end of its block; empty for the console,
-// a device, a unit not connected, or a position outside the block.
-std::string_view bytes_ahead(std::int32_t unit);
+// From the unit's position (where the next read begins in its input
+// stream) to the end of its block; no bytes for the console, a device, a
+// unit not connected, or a position outside the block.
+struct BytesAhead {
+    std::string_view bytes;
+    std::uint64_t position = 0;
+};
+BytesAhead bytes_ahead(std::int32_t unit);
 
 }  // namespace records
