@@ -65,30 +65,33 @@ NameIndex::~NameIndex() {
     if (slots_ != nullptr) records::release_table_pages(slots_, sizeof(std::uint32_t) << slot_bits_);
 }
 
-std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) const {
-    if (slots_ == nullptr) return none;
+// From slot i on, the first slot that is free or holds the hash's tag: the
+// probes of other names are passed without their entries.
+std::size_t NameIndex::next_tagged(const Hash& h, std::size_t i) const {
+    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
+    while (slots_[i] != 0 && (slots_[i] & ~entry_mask()) != h.tag) i = (i + 1) & mask;
+    return i;
+}
+
+// The slot of the key's entry, or the free slot where it would go.
+std::size_t NameIndex::slot_of(std::uint64_t key, const StationEntries& entries) const {
     Hash h = hash(key);
     std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
-    for (std::size_t i = h.slot;; i = (i + 1) & mask) {
-        std::uint32_t s = slots_[i];
-        if (s == 0) return none;
-        if ((s & ~entry_mask()) == h.tag) {
-            std::size_t e = (s & entry_mask()) - 1;
-            if (name_key(entries[e].name) == key) return e;
-        }
-    }
+    std::size_t i = next_tagged(h, h.slot);
+    while (slots_[i] != 0 && name_key(entries[entry_in(slots_[i])].name) != key) i = next_tagged(h, (i + 1) & mask);
+    return i;
+}
+
+std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) const {
+    if (slots_ == nullptr) return none;
+    std::uint32_t s = slots_[slot_of(key, entries)];
+    return s == 0 ? none : entry_in(s);
 }
 
 void NameIndex::insert(const StationEntries& entries, std::size_t e) {
-    std::uint64_t key = name_key(entries[e].name);
-    Hash h = hash(key);
-    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
-    std::size_t i = h.slot;
-    for (; slots_[i] != 0; i = (i + 1) & mask) {
-        std::uint32_t s = slots_[i];
-        if ((s & ~entry_mask()) == h.tag && name_key(entries[(s & entry_mask()) - 1].name) == key) return;
-    }
-    slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+    std::size_t i = slot_of(name_key(entries[e].name), entries);
+    if (slots_[i] != 0) return;  // an earlier entry has the name
+    slots_[i] = hash(name_key(entries[e].name)).tag | static_cast<std::uint32_t>(e + 1);
     firsts_[e / 64] |= std::uint64_t{1} << (e % 64);
     ++names_;
 }
@@ -140,16 +143,10 @@ void NameIndex::expect_slot(std::uint64_t key) const {
 std::size_t NameIndex::expect_entry(std::uint64_t key, const StationEntries& entries) const {
     if (slots_ == nullptr) return none;
     Hash h = hash(key);
-    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
-    for (std::size_t i = h.slot;; i = (i + 1) & mask) {
-        std::uint32_t s = slots_[i];
-        if (s == 0) return none;
-        if ((s & ~entry_mask()) == h.tag) {
-            std::size_t e = (s & entry_mask()) - 1;
-            prefetch(&entries[e]);
-            return e;
-        }
-    }
+    std::uint32_t s = slots_[next_tagged(h, h.slot)];
+    if (s == 0) return none;
+    prefetch(&entries[entry_in(s)]);
+    return entry_in(s);
 }
 
 // The station is indexed when the next one is added (see last_waits_).
