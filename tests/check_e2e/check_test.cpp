@@ -188,32 +188,45 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     }
 }
 
+// A message that ends in a line end is the whole of standard error; the
+// others are its beginning, the platform's reason following.
 TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     TempDir dir;
     write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
+    const std::string try_help = "Try 'stadiff-check --help' for more information.\n";
+    // Names too long to open; the second one's message outgrows any buffer of 4 KB.
+    const std::string long_name(260, 'L'), huge_name(5000, 'H');
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"A"}, "stadiff-check: usage: two coordinate files are needed, FIRST and SECOND\n"},
+        {{"A"}, "stadiff-check: usage: two coordinate files are needed, FIRST and SECOND\n" + try_help},
         {{"--nonsense", "A", "B"}, "stadiff-check: --nonsense: unknown"},
-        {{"-t", "x", "A", "B"}, "stadiff-check: -t: 'x' is not a number of metres, 0 or more\n"},
+        {{"-t", "x", "A", "B"}, "stadiff-check: -t: 'x' is not a number of metres, 0 or more\n" + try_help},
         {{"A", "MISSING"}, "stadiff-check: MISSING: file not found, nor MISSING.XYZ\n"},
         {{"MISSING.XYZ", "B"}, "stadiff-check: MISSING.XYZ: file not found, nor MISSING.XYZ.XYZ\n"},
         {{"A", ""}, "stadiff-check: '': empty file name\n"},
+        {{"A", long_name}, "stadiff-check: " + long_name + ": file name longer than 259 characters\n"},
+        {{huge_name, "B"}, "stadiff-check: " + huge_name + ": file name longer than 259 characters\n"},
         {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: access to the file refused\n"},
         {{"A", "B", "--csv", "no/such/folder/x.csv"}, "stadiff-check: no/such/folder/x.csv: cannot write: "},
         {{"A", "B", "--svg", "FOLDER.XYZ"}, "stadiff-check: FOLDER.XYZ: cannot write: "},
         {{"A", "B", "--csv", "B.XYZ"}, "stadiff-check: B.XYZ: is one of the coordinate files; not replaced\n"},
         {{"A", "B", "--csv", "./A.XYZ"}, "stadiff-check: ./A.XYZ: is one of the coordinate files; not replaced\n"},
+        {{"A", "B", "--svg", "A.XYZ"}, "stadiff-check: A.XYZ: is one of the coordinate files; not replaced\n"},
+        {{"A", "B", "--svg", "./B.XYZ"}, "stadiff-check: ./B.XYZ: is one of the coordinate files; not replaced\n"},
     };
     std::string first_before = dir.read("A.XYZ"), second_before = dir.read("B.XYZ");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message.substr(0, 100));
         harness::Result r = check(dir, c.args);
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        if (c.message.back() == '\n') {
+            EXPECT_EQ(r.err, c.message);
+        } else {
+            EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        }
         EXPECT_EQ(r.err.find("run-time error"), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
