@@ -240,6 +240,38 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     EXPECT_EQ(entries, 3u) << "nothing left behind";
 }
 
+// --help and --version are the whole run, with the coordinate files given
+// or not: the text, status 0, nothing on standard error, no file written.
+TEST(ExitStatus, HelpAndVersionAreTheWholeRun) {
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    const std::string usage = "Usage: stadiff-check [OPTIONS] FIRST SECOND\n";
+    const std::string version = "stadiff-check " STADIFF_VERSION "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+        bool whole;  // false: the help's first line
+    } cases[] = {
+        {{"--help"}, usage, false}, {{"-h"}, usage, false}, {{"A", "B", "--help", "--csv", "x.csv"}, usage, false},
+        {{"--version"}, version, true}, {{"-V"}, version, true}, {{"--svg", "x.svg", "-V", "A", "B"}, version, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        harness::Result r = check(dir, c.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.whole) {
+            EXPECT_EQ(r.out, c.text);
+        } else {
+            EXPECT_EQ(r.out.substr(0, c.text.size()), c.text);
+            EXPECT_NE(r.out.find("\n  -h, --help "), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.back(), '\n');
+        }
+        EXPECT_EQ(r.out.find("FIRST   "), std::string::npos) << "no comparison";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    }
+}
+
 TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
     // A station record after a station record whose name reads as a number
     // makes the reader step back, which the console cannot.
