@@ -143,6 +143,18 @@ TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(check(dir, {"-t", "0.05", "A", "B"}).exit_code, 0) << "0.05 is not beyond 0.05";
+
+    // Without its E or its N a station has no horizontal distance.
+    TempDir partial;
+    write_files(partial, {{"NOE", "0.0000", "2000.0000", "100.0200"}, {"NON", "1000.0000", "0.0000", "100.0300"}},
+                {{"NOE", "1000.0000", "1999.9900", "100.0000"}, {"NON", "1000.0100", "2000.0000", "100.0000"}});
+    r = check(partial, {"-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("  station          N(Y)        E(X)           Z  horizontal  beyond\n"
+                         "  NON                -     -0.0100      0.0300           -  vertical\n"
+                         "  NOE           0.0100           -      0.0200           -  vertical\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(Report, UnmatchedNamesTheFirst20OrAll) {
