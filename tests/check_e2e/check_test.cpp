@@ -378,6 +378,28 @@ TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
     ::chmod(locked.c_str(), 0755);
 }
 
+// Each output fills a 16 KiB file system of its own, mounted in a mount
+// namespace of the run: the reason is the full disk, and nothing is left on it.
+TEST(OutputFiles, AFullDiskIsReportedAsOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir dir;
+    Pair p = generated_pair(4, 3000);
+    dir.write("G1.XYZ", p.first);
+    dir.write("G2.XYZ", p.second);
+    ASSERT_EQ(::mkdir(dir.path("small").c_str(), 0755), 0);
+    for (std::string option : {"--csv", "--svg"}) {
+        SCOPED_TRACE(option);
+        std::string script = "mount -t tmpfs -o size=16k tmpfs small || exit 99; '" STADIFF_CHECK_BINARY "' G1 G2 " +
+                             option + " small/out; rc=$?; ls -A small; exit $rc";
+        harness::Result r = harness::run(
+            {.args = {"-m", "/bin/sh", "-c", script}, .cwd = dir.path(), .program = "/usr/bin/unshare"});
+        if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, "stadiff-check: small/out: cannot write: No space left on device\n");
+        EXPECT_EQ(r.out, "") << "no report, and nothing in the full file system";
+    }
+}
+
 TEST(OutputFiles, AnOldFileIsReplacedWholeOrKept) {
     TempDir dir;
     write_files(dir, three_first, three_second);
