@@ -332,6 +332,7 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
         const char* min;
         std::vector<std::string> args;
         const char* err;
+        bool streams = false;  // the C library's streams run out too
     } cases[] = {
         {"at the copy of a long CSV name among the options", "", "300", {"--csv", long_csv, "A.XYZ", "B.XYZ"},
          "stadiff-check: command line: not enough memory\n"},
@@ -339,12 +340,15 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
          {"--csv", long_csv, "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n"},
         {"while the plan view is written", "*.tmp", "0", {"--svg", "plan.svg", "A.XYZ", "B.XYZ"},
          "stadiff-check: comparison: not enough memory\n"},
+        {"as the stream of the plan view's new temporary file is opened", "*.tmp", "0",
+         {"--svg", "plan.svg", "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n", true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_files(dir, three_first, three_second);
         std::vector<std::string> args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, std::string("ALLOC_FAULT_AFTER_OPEN=") + c.after_open,
                                          std::string("ALLOC_FAULT_MIN=") + c.min, "ALLOC_FAULT_MAX=100000",
+                                         std::string("ALLOC_FAULT_STREAMS=") + (c.streams ? "1" : "0"),
                                          STADIFF_CHECK_BINARY};
         args.insert(args.end(), c.args.begin(), c.args.end());
         harness::Result r = harness::run({.args = args, .cwd = dir.path(), .program = "/usr/bin/env"});
