@@ -8,8 +8,9 @@
 //                           every allocation counts from the start
 //   ALLOC_FAULT_MIN         the smallest size in bytes that counts (0)
 //   ALLOC_FAULT_MAX         the largest size in bytes that counts (no limit)
-//   ALLOC_FAULT_STREAMS     1: a stream opened on a descriptor (fdopen), whose
-//                           buffer the C library allocates, counts too, as an
+//   ALLOC_FAULT_STREAMS     1: a stream opened on a descriptor or on functions
+//                           of the program (fdopen, fopencookie), whose buffer
+//                           the C library allocates, counts too, as an
 //                           allocation of BUFSIZ bytes; it fails with ENOMEM
 //
 // The first allocation that counts fails, and so does every later one of
@@ -64,6 +65,12 @@ bool fails(std::size_t size) {
     return run_out;
 }
 
+bool stream_fails() {
+    if (!fault().streams || !fails(BUFSIZ)) return false;
+    errno = ENOMEM;
+    return true;
+}
+
 void* allocate(std::size_t size) {
     for (;;) {
         void* p = fails(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
@@ -101,11 +108,15 @@ int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 FILE* fdopen(int fd, const char* mode) {
     static const auto real = reinterpret_cast<FILE* (*)(int, const char*)>(dlsym(RTLD_NEXT, "fdopen"));
-    if (fault().streams && fails(BUFSIZ)) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (stream_fails()) return nullptr;
     return real(fd, mode);
+}
+
+FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t functions) {
+    static const auto real =
+        reinterpret_cast<FILE* (*)(void*, const char*, cookie_io_functions_t)>(dlsym(RTLD_NEXT, "fopencookie"));
+    if (stream_fails()) return nullptr;
+    return real(cookie, mode, functions);
 }
 
 }  // extern "C"
