@@ -22,8 +22,9 @@ skip() {
     skipped=$((skipped + 1))
     echo "SKIP $1: $2"
 }
-# Passed tests are counted silently: the log names them. A run that failed
-# without a failed test (it crashed, or timed out) is a failure of its own.
+# Passed tests are counted silently: the log names them. A Windows program's
+# log has CR LF line ends. A run that failed without a failed test (it
+# crashed, or timed out) is a failure of its own.
 gtest_outcomes() {
     local label=$1 log=$2 status=$3 result name failures=0
     while read -r result name; do
@@ -32,7 +33,7 @@ gtest_outcomes() {
         FAILED) outcome "$label $name" " see its log"; failures=$((failures + 1)) ;;
         SKIPPED) skip "$label $name" "the test skips itself here" ;;
         esac
-    done < <(sed -nE 's/^\[ *(OK|FAILED|SKIPPED) *\] ([^ ]+) \([0-9]+ ms\)$/\1 \2/p' "$log")
+    done < <(tr -d '\r' <"$log" | sed -nE 's/^\[ *(OK|FAILED|SKIPPED) *\] ([^ ]+) \([0-9]+ ms\)$/\1 \2/p')
     if [[ $status != 0 && $failures == 0 ]]; then outcome "$label" " ended with status $status"; fi
 }
 outcomes() {
