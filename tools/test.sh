@@ -31,6 +31,7 @@ need g++ -- command -v g++
 need clang -- command -v clang++
 need libgtest-dev -- test -d /usr/include/gtest
 need tmux -- command -v tmux
+need python3 -- command -v python3
 need libclang-rt-14-dev -- compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 # stadiff-check's tests: its plan view in a real browser (with a font for the
 # legend), its manual page, its fits.
@@ -132,7 +133,7 @@ step "the README's first command on a fresh copy of the sources" tools/test_firs
 step "sanitizer build (ASan, UBSan)" sanitizer_build
 step "sanitizer tests" sanitizer_tests
 
-fuzz_targets=(record_input comparison real_fields record_output)
+fuzz_targets=(record_input comparison real_fields record_output tolerance)
 for target in "${fuzz_targets[@]}"; do
     if [[ $fuzz_seconds -gt 0 ]]; then
         step "fuzzing $target, ${fuzz_seconds} s" fuzz "$target"
