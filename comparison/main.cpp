@@ -1,5 +1,5 @@
 // The program entry: the run frame starts the comparison run, unless the
-// first argument asks for the usage or the version. Those two texts end
+// only argument asks for the usage or the version. Those two texts end
 // their lines with LF alone, as stadiff-check's do, and are the same bytes
 // on every platform.
 #include "comparison/run.h"
@@ -30,7 +30,7 @@ constexpr const char* usage_text =
     "Exit status: 0 after \"Stop - Program terminated.\", 1 after a failure report\n"
     "on standard error.\n"
     "\n"
-    "Only as the first argument do --help and --version show this text or the\n"
+    "Only as the sole argument do --help and --version show this text or the\n"
     "version; a report file of that name is given as ./--help.\n"
     "The manual page: man stadiff (stadiff.txt beside stadiff.exe on Windows).\n"
     "stadiff-check answers tolerance questions on the same files.\n";

@@ -23,7 +23,7 @@ void run_program(int argc, char** argv, void (*main_routine)(), std::span<const 
     add_startup_initialiser(set_up_record_layer);
     start_up(argc, argv);
     const std::vector<std::string>& arguments = argument_list();
-    if (!arguments.empty()) {
+    if (arguments.size() == 1) {
         for (const ArgumentNotice& notice : notices) {
             if (arguments.front() == notice.argument) show_notice(notice.text);
         }

@@ -18,10 +18,10 @@ struct ArgumentNotice {
 };
 
 // Performs start-up, the record layer's set-up included, and then the main
-// routine, which must end the run. When the first argument of the argument
-// list is the argument of one of the notices, its text goes to standard
-// output as it stands and the run ends with status 0 instead; any other
-// first argument is left to the run.
+// routine, which must end the run. When the argument list holds one
+// argument only and it is the argument of one of the notices, its text goes
+// to standard output as it stands and the run ends with status 0 instead;
+// every other argument list is left to the run.
 [[noreturn]] void run_program(int argc, char** argv, void (*main_routine)(),
                               std::span<const ArgumentNotice> notices = {});
 

@@ -1,7 +1,8 @@
-// End-to-end tests of the two first arguments that ask about the program
-// itself: "--help" and "--version" show their text and end the run with
-// status 0, reading nothing and opening nothing; every other argument, and
-// either of them in any later place, is an answer of the blank report name.
+// End-to-end tests of the two arguments that ask about the program itself:
+// "--help" or "--version" as the only argument shows its text and ends the
+// run with status 0, reading nothing and opening nothing; every other
+// argument, and either of them beside another argument, is an answer of the
+// blank report name.
 #include "e2e/stadiff_e2e.h"
 
 #ifndef STADIFF_VERSION
@@ -32,14 +33,14 @@ const std::string usage_text =
     "Exit status: 0 after \"Stop - Program terminated.\", 1 after a failure report\n"
     "on standard error.\n"
     "\n"
-    "Only as the first argument do --help and --version show this text or the\n"
+    "Only as the sole argument do --help and --version show this text or the\n"
     "version; a report file of that name is given as ./--help.\n"
     "The manual page: man stadiff (stadiff.txt beside stadiff.exe on Windows).\n"
     "stadiff-check answers tolerance questions on the same files.\n";
 
 const std::string version_text = "stadiff " STADIFF_VERSION "\n";
 
-TEST(Help, FirstArgumentShowsTheUsageOrTheVersion) {
+TEST(Help, OnlyArgumentShowsTheUsageOrTheVersion) {
     struct Case {
         std::vector<std::string> args;
         const std::string& out;
@@ -47,9 +48,6 @@ TEST(Help, FirstArgumentShowsTheUsageOrTheVersion) {
     const Case cases[] = {
         {{"--help"}, usage_text},
         {{"--version"}, version_text},
-        // What follows the first argument does not matter.
-        {{"--help", "R"}, usage_text},
-        {{"--version", "--help"}, version_text},
     };
     for (const Case& c : cases)
         for (const Mode& mode : every_mode) {
@@ -74,7 +72,7 @@ TEST(Help, UsageOnAFullDevice) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
-// Any other first argument, and --help after the first, names a report.
+// Any other argument, and --help or --version beside another, names a report.
 TEST(Help, OtherArgumentsAreAnswers) {
     struct Case {
         std::vector<std::string> args;
@@ -85,6 +83,8 @@ TEST(Help, OtherArgumentsAreAnswers) {
         {{"./--help"}, "\n", "--help"},
         {{"nosuch/R", "--help"}, "\n\n", "--help"},
         {{"nosuch/R", "--version"}, "\n\n", "--version"},
+        {{"--help", "R"}, "\n", "--help"},
+        {{"--version", "--help"}, "\n", "--version"},
         {{"--HELP"}, "\n", "--HELP"},
         {{"-h"}, "\n", "-h"},
         {{"--vers"}, "\n", "--vers"},
