@@ -170,8 +170,8 @@ void BM_WriteStationLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteStationLine);
 
-// The same line by the statement of the fixed record, as the program writes it.
-void BM_WriteFixedStationLine(benchmark::State& state) {
+// The same line by the compiled statement that runs its record plan.
+void BM_WritePlannedStationLine(benchmark::State& state) {
     const Samples& s = samples();
     std::string_view name = "P0001234";
     write_lines(state, 3, [&](std::size_t k) {
@@ -179,10 +179,11 @@ void BM_WriteFixedStationLine(benchmark::State& state) {
         records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
     });
 }
-BENCHMARK(BM_WriteFixedStationLine);
+BENCHMARK(BM_WritePlannedStationLine);
 
-// The fixed station line to the report and then, as on the console, to the
-// null device: one write per line behind its line control.
+// The station line edited once and written to the report and then, as on
+// the console, to the null device (one write per line behind its line
+// control), as the program writes each difference line.
 void BM_ReportAndShowStationLine(benchmark::State& state) {
     const Samples& s = samples();
     std::string_view name = "P0001234";
@@ -192,8 +193,7 @@ void BM_ReportAndShowStationLine(benchmark::State& state) {
     }
     write_lines(state, 3, [&](std::size_t k) {
         std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
-        records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
-        records::write_items<station_line>(4, name, s.difference[k], s.difference[j], s.difference[m]);
+        records::write_items_to_both<station_line>(3, 4, name, s.difference[k], s.difference[j], s.difference[m]);
     });
     records::close_unit(4);
 }

@@ -53,6 +53,16 @@ private:
     bool has_field_ = false;
 };
 
+// The characters of a literal as written between its apostrophes, handed to
+// put one at a time; a doubled apostrophe stands for one.
+template <class Put>
+constexpr void literal_characters(std::string_view raw, Put put) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        put(raw[i]);
+        if (raw[i] == '\'') ++i;
+    }
+}
+
 // What a control element does depends on the direction; the statement that
 // walks supplies it. A nonzero status stops the walk. The walk is a template
 // on its target so that the element steps are inlined into each statement,

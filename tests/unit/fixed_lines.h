@@ -1,6 +1,7 @@
-// Lines of the fixed-record tests and of the record output fuzz target:
-// layouts of the program's own and a few more, each line written either by
-// the statement that walks its layout or by the fixed-record statement.
+// Lines of the record plan's tests and of the record output fuzz target:
+// layouts of the program's own and a few more, each line written by the
+// statement that walks its layout, by the compiled statement that runs its
+// record plan, or by the compiled statement that writes it to two units.
 #pragma once
 
 #include "comparison/layouts.h"
@@ -36,27 +37,37 @@ struct Line {
 
 inline constexpr int line_kinds = 9;
 
-// One statement, by the fixed record or by the walk.
+// How a line is written: by the walk, by its plan, or by its plan to the
+// report (unit 3) and then the console in one call.
+enum class By { walk, plan, plan_to_both };
+
+// The statement (for By::plan_to_both, both of them) on unit.
 template <const Layout& layout, class... Values>
-void write(std::int32_t unit, bool fixed, const Values&... items) {
-    if (fixed) records::write_items<layout>(unit, items...);
-    else records::write_items(unit, layout, {Item(items)...});
+void write(std::int32_t unit, By by, const Values&... items) {
+    switch (by) {
+    case By::walk: return records::write_items(unit, layout, {Item(items)...});
+    case By::plan: return records::write_items<layout>(unit, items...);
+    case By::plan_to_both: return records::write_items_to_both<layout>(3, records::console_unit, items...);
+    }
 }
 
-inline void write_line(std::int32_t unit, const Line& l, bool fixed) {
+inline void write_line(std::int32_t unit, const Line& l, By by) {
     const std::string_view name = l.name;
     const double* v = l.values;
     switch (l.kind) {
-    case 0: return write<comparison::station_line>(unit, fixed, name, v[0], v[1], v[2]);
-    case 1: return write<comparison::station_line>(unit, fixed, name, v[0], v[1]);
-    case 2: return write<comparison::elevation_line>(unit, fixed, name, v[0]);
-    case 3: return write<odd_line>(unit, fixed, name, v[0], v[1], v[2]);
-    case 4: return write<control_line>(unit, fixed, name, v[0]);
-    case 5: return write<wide_name>(unit, fixed, name, v[0]);
-    case 6: return write<prompt>(unit, fixed);
-    case 7: return write<long_line>(unit, fixed, name, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    case 0: return write<comparison::station_line>(unit, by, name, v[0], v[1], v[2]);
+    case 1: return write<comparison::station_line>(unit, by, name, v[0], v[1]);
+    case 2: return write<comparison::elevation_line>(unit, by, name, v[0]);
+    case 3: return write<odd_line>(unit, by, name, v[0], v[1], v[2]);
+    case 4: return write<control_line>(unit, by, name, v[0]);
+    case 5: return write<wide_name>(unit, by, name, v[0]);
+    case 6: return write<prompt>(unit, by);
+    case 7: return write<long_line>(unit, by, name, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     default:  // the header, which only the walk writes, in between
-        return records::write_items(unit, comparison::report_header, {Item(name), Item(name)});
+        records::write_items(unit, comparison::report_header, {Item(name), Item(name)});
+        if (by == By::plan_to_both) {
+            records::write_items(records::console_unit, comparison::report_header, {Item(name), Item(name)});
+        }
     }
 }
 

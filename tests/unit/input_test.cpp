@@ -386,8 +386,8 @@ TEST_F(FileInput, AFieldThatFailsWithoutTheErrorBranchIsReported) {
     ASSERT_EQ(read_coordinates(&c), 0);
     EXPECT_EXIT(
         {
-            records::read_record<comparison::coordinate_record>(1, false, true, c.type, c.station.easting,
-                                                                c.station.northing, c.station.elevation);
+            records::read_items<comparison::coordinate_record>(1, false, true, c.type, c.station.easting,
+                                                               c.station.northing, c.station.elevation);
         },
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6103: READ\\(IN.XYZ\\)\r\n- ");
 }
