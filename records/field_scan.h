@@ -86,25 +86,13 @@ inline int plain_real_in_place(const char* first, int width, int decimals, doubl
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     // Digits, a point, digits: the value is their integer times 10^-scale.
-    std::uint64_t digits = 0;
-    auto digit_run = [&] {
-        const char* start = p;
-        for (unsigned v; p < end && (v = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
-            digits = digits * 10 + v;  // wraps only past max_scaled_digits
-        }
-        return static_cast<std::size_t>(p - start);
-    };
-    std::size_t count = digit_run();
-    std::size_t scale = static_cast<std::size_t>(decimals);
-    if (p < end && *p == '.') {
-        ++p;
-        scale = digit_run();
-        count += scale;
-    }
+    PlainDigits plain;
+    p = scan_plain_digits(p, end, &plain);
     while (p < end && *p == ' ') ++p;
-    if (count == 0 || count > max_scaled_digits) return -1;
+    if (plain.count == 0 || plain.count > max_scaled_digits) return -1;
     if (p < end && !ends_field(static_cast<unsigned char>(*p))) return -1;
-    if (!scaled_decimal(digits, scale, negative, value)) return -1;
+    const std::size_t scale = plain.point ? plain.decimals : static_cast<std::size_t>(decimals);
+    if (!scaled_decimal(plain.digits, scale, negative, value)) return -1;
     return static_cast<int>(p - first);
 }
 
