@@ -1,6 +1,6 @@
 // Benchmarks of the record layer's hot path: coordinate-file records read
 // per second under both coordinate layouts, F11.4 fields written per second
-// to a report file (by the walk and by the fixed record's statement, and
+// to a report file (by the walk and by the compiled statement, and
 // to the report and a device as the program shows its lines), and the two
 // real conversions on their own. The files
 // live in a scratch directory under /tmp that is removed at the end.
@@ -128,6 +128,20 @@ void BM_ReadCoordinateRecord(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ReadCoordinateRecord);
+
+// The same records by the general read, which walks the layout: the read
+// of a record that crosses the block's end, and of every console line.
+void BM_ReadCoordinateRecordByTheWalk(benchmark::State& state) {
+    std::int32_t type = 0;
+    comparison::Station station;
+    read_records(state, coordinate_file, [&] {
+        Status s = records::read_items(1, comparison::coordinate_record, true, true, type, station.easting,
+                                       station.northing, station.elevation);
+        benchmark::DoNotOptimize(station);
+        return s;
+    });
+}
+BENCHMARK(BM_ReadCoordinateRecordByTheWalk);
 
 // Writes one line per iteration to the report file on unit 3; items
 // processed are F11.4 fields.

@@ -108,24 +108,24 @@ FieldEnd field_end(int b, bool numeric) {
     return FieldEnd::not_yet;
 }
 
-// Takes the bytes of a field of up to width bytes and hands them back in
-// *bytes: where they lie in the file's block when it holds width bytes, or
-// else gathered into room (width bytes, or nullptr when the field's bytes
-// are not wanted), each peeked and taken in turn, across the block's end
-// or from the console's deliveries. Returns their count, or -1 after a
+// A field of up to width bytes, read by its reader's one scan. When the
+// file's block holds width bytes, scan(bytes, width) runs where they lie
+// and returns how many the field takes, which are then taken. Otherwise
+// the field's bytes are gathered into room one at a time, across the
+// block's end or from the console's deliveries, each taken in turn up to
+// where the field ends, and scan runs over them (with room nullptr, for an
+// advance, they are only counted). Returns the bytes taken, or -1 after a
 // failure.
-long take_field(Read& r, std::size_t width, bool numeric, char* room, const char** bytes) {
+template <class Scan>
+long take_field(Read& r, std::size_t width, bool numeric, char* room, Scan scan) {
     std::size_t n;
     const char* p = buffered_bytes(*r.c, &n);
-    std::size_t i = 0;
     if (n >= width) {
-        FieldEnd end = FieldEnd::not_yet;
-        while (i < width && (end = field_end(static_cast<unsigned char>(p[i]), numeric)) == FieldEnd::not_yet) ++i;
-        if (end == FieldEnd::with) ++i;
-        take_bytes(*r.c, i);
-        *bytes = p;
-        return static_cast<long>(i);
+        const std::size_t taken = scan(p, width);
+        take_bytes(*r.c, taken);
+        return static_cast<long>(taken);
     }
+    std::size_t i = 0;
     for (; i < width; ++i) {
         Cause why;
         const int b = r.peek(&why);
@@ -139,38 +139,56 @@ long take_field(Read& r, std::size_t width, bool numeric, char* room, const char
             break;
         }
     }
-    *bytes = room;
+    scan(room, i);
     return static_cast<long>(i);
 }
 
-// The text of a numeric field from its bytes: blanks and tabs dropped, a
-// leading sign or point with a 0 beside it. Returns the text length, or -1
-// after the Ctrl-Z that ends the field and the input.
-int numeric_text(Read& r, const char* bytes, long size, bool real, char* text) {
+// The scan of a numeric field: its text without blanks and tabs, a leading
+// sign or point with a 0 beside it, up to the field's end. Returns the
+// bytes the field takes; end_of_input tells whether a Ctrl-Z ended it.
+struct NumericText {
+    char text[Layout::max_width + 1];  // a sign or point first gets a 0 beside it
     int len = 0;
-    for (long i = 0; i < size; ++i) {
+    bool end_of_input = false;
+};
+
+std::size_t scan_numeric(const char* bytes, std::size_t width, bool real, NumericText* t) {
+    std::size_t i = 0;
+    for (; i < width; ++i) {
         const char b = bytes[i];
-        if (b == ' ' || b == '\t' || b == ',') continue;
-        if (b == ctrl_z) {
-            if (r.c->kind == Kind::file) r.c->end_mark = true;
-            return r.fail(Cause::end_of_file), -1;
+        const FieldEnd end = field_end(static_cast<unsigned char>(b), true);
+        if (end == FieldEnd::before) return i;
+        if (end == FieldEnd::with) {
+            t->end_of_input = b == ctrl_z;
+            return i + 1;
         }
-        if (real && len == 0 && (b == '+' || b == '-')) {
-            text[len++] = b;
-            text[len++] = '0';
-        } else if (real && len == 0 && b == '.') {
-            text[len++] = '0';
-            text[len++] = '.';
+        if (b == ' ' || b == '\t') continue;
+        if (real && t->len == 0 && (b == '+' || b == '-')) {
+            t->text[t->len++] = b;
+            t->text[t->len++] = '0';
+        } else if (real && t->len == 0 && b == '.') {
+            t->text[t->len++] = '0';
+            t->text[t->len++] = '.';
         } else {
-            text[len++] = b;
+            t->text[t->len++] = b;
         }
     }
-    return len;
+    return i;
+}
+
+// After the field's bytes: the Ctrl-Z that ended a numeric field ends the
+// input. False, with the read failed, when it did.
+bool before_end_of_input(Read& r, const NumericText& t) {
+    if (!t.end_of_input) return true;
+    if (r.c->kind == Kind::file) r.c->end_mark = true;
+    r.fail(Cause::end_of_file);
+    return false;
 }
 
 Status Read::advance(int count) {
-    const char* bytes;
-    return take_field(*this, static_cast<std::size_t>(count), false, nullptr, &bytes) < 0 ? status : done;
+    const long taken = take_field(*this, static_cast<std::size_t>(count), false, nullptr,
+                                  [](const char* bytes, std::size_t w) { return bytes ? bytes_in_field(bytes, w) : w; });
+    return taken < 0 ? status : done;
 }
 
 // An integer field's text: a sign and digits (either may be missing, so a
@@ -202,10 +220,6 @@ Connection* input_connection(std::int32_t unit, Connection* unit_connection) {
     return unit_connection;
 }
 
-// The text of a numeric field holds one character more than the field is
-// wide at the most: a leading sign or point gets a 0 beside it.
-constexpr std::size_t max_field_text = Layout::max_width + 1;
-
 }  // namespace
 
 Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bool end_branch) {
@@ -229,13 +243,12 @@ Status read_integer(std::int32_t& item) {
     Read& r = read_in_progress;
     Field field;
     if (Status s = r.next_field(FieldKind::integer, &field); s != done) return s;
-    char room[max_field_text], text[max_field_text];
-    const char* bytes;
-    const long size = take_field(r, static_cast<std::size_t>(field.width), true, room, &bytes);
-    if (size < 0) return r.status;
-    const int len = numeric_text(r, bytes, size, false, text);
-    if (len < 0) return r.status;
-    if (!convert_integer(text, len, &item)) return r.fail(Cause::bad_integer_field);
+    NumericText t;
+    char room[Layout::max_width];
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room,
+                                  [&](const char* bytes, std::size_t w) { return scan_numeric(bytes, w, false, &t); });
+    if (taken < 0 || !before_end_of_input(r, t)) return r.status;
+    if (!convert_integer(t.text, t.len, &item)) return r.fail(Cause::bad_integer_field);
     return done;
 }
 
@@ -243,15 +256,19 @@ Status read_double(double& item) {
     Read& r = read_in_progress;
     Field field;
     if (Status s = r.next_field(FieldKind::real, &field); s != done) return s;
-    char room[max_field_text], text[max_field_text];
-    const char* bytes;
-    const long size = take_field(r, static_cast<std::size_t>(field.width), true, room, &bytes);
-    if (size < 0) return r.status;
     // A plain number is converted straight from the field's bytes.
-    if (size > 0 && plain_real_in_place(bytes, static_cast<int>(size), field.decimals, &item) == size) return done;
-    const int len = numeric_text(r, bytes, size, true, text);
-    if (len < 0) return r.status;
-    switch (convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item)) {
+    bool plain = false;
+    NumericText t;
+    char room[Layout::max_width];
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room,
+                                  [&](const char* bytes, std::size_t w) {
+                                      const int n = plain_real_in_place(bytes, static_cast<int>(w), field.decimals, &item);
+                                      plain = n >= 0;
+                                      return plain ? static_cast<std::size_t>(n) : scan_numeric(bytes, w, true, &t);
+                                  });
+    if (taken < 0 || !before_end_of_input(r, t)) return r.status;
+    if (plain) return done;
+    switch (convert_real(std::string_view(t.text, static_cast<std::size_t>(t.len)), field.decimals, &item)) {
     case Conversion::done: return done;
     case Conversion::not_a_number: return r.fail(Cause::bad_real_field);
     case Conversion::too_large: break;
@@ -267,11 +284,15 @@ Status read_text(char* item, std::size_t length) {
     if (width > length) {
         if (Status s = r.advance(static_cast<int>(width - length)); s != done) return s;
     }
-    const char* bytes;
-    const long size = take_field(r, width < length ? width : length, false, item, &bytes);
-    if (size < 0) return r.status;
-    if (bytes != item) std::memcpy(item, bytes, static_cast<std::size_t>(size));
-    std::memset(item + size, ' ', length - static_cast<std::size_t>(size));
+    // Gathered bytes go straight into the item.
+    const long taken = take_field(r, width < length ? width : length, false, item,
+                                  [&](const char* bytes, std::size_t w) {
+                                      const std::size_t n = bytes_in_field(bytes, w);
+                                      if (n > 0 && bytes != item) std::memcpy(item, bytes, n);
+                                      return n;
+                                  });
+    if (taken < 0) return r.status;
+    std::memset(item + taken, ' ', length - static_cast<std::size_t>(taken));
     return done;
 }
 
