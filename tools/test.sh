@@ -5,7 +5,8 @@
 # packages (tools/package.sh, tools/test_packages.sh). Installs what a fresh
 # machine lacks.
 # FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing);
-# WINDOWS=0 skips the Windows build and its zip.
+# WINDOWS=0 skips the Windows build and its zip. The end-to-end tests also run
+# once with the compiled record statements sent down the general walk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,11 @@ step "release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "end-to-end tests with the compiled record statements sent down the general walk"
+cmake -S . -B build-general-walk -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=ON -DSTADIFF_GENERAL_WALK=ON >/dev/null
+cmake --build build-general-walk -j "$jobs" --target e2e_tests
+ctest --test-dir build-general-walk --output-on-failure -j "$jobs" -L e2e
 
 step "sanitizer build (ASan, UBSan) and tests"
 CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
