@@ -11,6 +11,7 @@
 #include "records/edit_real.h"
 #include "records/input.h"
 #include "records/output.h"
+#include "records/program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -207,7 +208,8 @@ void BM_ReportAndShowStationLine(benchmark::State& state) {
     }
     write_lines(state, 3, [&](std::size_t k) {
         std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
-        records::write_items_to_both<station_line>(3, 4, name, s.difference[k], s.difference[j], s.difference[m]);
+        records::write_items_to_both<station_line>(3, 4, name, s.difference[k], s.difference[j],
+                                                   s.difference[m]);
     });
     records::close_unit(4);
 }

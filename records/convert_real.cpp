@@ -154,7 +154,8 @@ bool convert_plain(std::string_view text, int d, double* value) {
     if (scan_plain_digits(p, end, &plain) != end || plain.count == 0 || plain.count > max_scaled_digits) {
         return false;
     }
-    return scaled_decimal(plain.digits, plain.point ? plain.decimals : static_cast<std::size_t>(d), negative, value);
+    const std::size_t scale = plain.point ? plain.decimals : static_cast<std::size_t>(d);
+    return scaled_decimal(plain.digits, scale, negative, value);
 }
 
 }  // namespace

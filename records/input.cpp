@@ -56,7 +56,7 @@ Status skip_record(Connection& c) {
 Status Read::start() {
     if (started) return done;
     started = true;
-    if (c->kind == Kind::file) {
+    if (c->kind == ConnectionKind::file) {
         if (c->end_mark) return fail(Cause::read_after_end_of_file);
     } else if (c->open_line) {
         end_console_line(*c);
@@ -69,7 +69,7 @@ Status Read::start() {
 // frame, which returns the status or ends the run.
 Status Read::fail(Cause cause) {
     bool end = cause == Cause::end_of_file || cause == Cause::read_after_end_of_file;
-    if (c->kind == Kind::file) {
+    if (c->kind == ConnectionKind::file) {
         if (!end && cause != Cause::read_failed && current_statement().error_branch) skip_record(*c);
     } else if (&console_input() == &console_output() && c == &console_input()) {
         drop_delivery(*c);
@@ -79,14 +79,14 @@ Status Read::fail(Cause cause) {
 }
 
 Status Read::record_end() {
-    if (c->kind != Kind::file && input_is_terminal()) {
+    if (c->kind != ConnectionKind::file && input_is_terminal()) {
         drop_delivery(*c);
     } else {
         Status s = skip_record(*c);
         if (s != done) return fail(s == failure_code(Cause::read_failed) ? Cause::read_failed
                                                                           : Cause::end_of_file);
     }
-    if (c->kind != Kind::file) c->open_line = false;
+    if (c->kind != ConnectionKind::file) c->open_line = false;
     return done;
 }
 
@@ -180,15 +180,14 @@ std::size_t scan_numeric(const char* bytes, std::size_t width, bool real, Numeri
 // input. False, with the read failed, when it did.
 bool before_end_of_input(Read& r, const NumericText& t) {
     if (!t.end_of_input) return true;
-    if (r.c->kind == Kind::file) r.c->end_mark = true;
+    if (r.c->kind == ConnectionKind::file) r.c->end_mark = true;
     r.fail(Cause::end_of_file);
     return false;
 }
 
 Status Read::advance(int count) {
-    const long taken = take_field(*this, static_cast<std::size_t>(count), false, nullptr,
-                                  [](const char* bytes, std::size_t w) { return bytes ? bytes_in_field(bytes, w) : w; });
-    return taken < 0 ? status : done;
+    auto scan = [](const char* bytes, std::size_t w) { return bytes ? bytes_in_field(bytes, w) : w; };
+    return take_field(*this, static_cast<std::size_t>(count), false, nullptr, scan) < 0 ? status : done;
 }
 
 // An integer field's text: a sign and digits (either may be missing, so a
@@ -216,7 +215,9 @@ bool convert_integer(const char* text, int len, std::int32_t* value) {
 // The connection that serves a read of the unit, given the unit's own.
 Connection* input_connection(std::int32_t unit, Connection* unit_connection) {
     if (unit == console_unit) return &console_input();
-    if (unit_connection != nullptr && unit_connection->kind == Kind::console) return &console_input();
+    if (unit_connection != nullptr && unit_connection->kind == ConnectionKind::console) {
+        return &console_input();
+    }
     return unit_connection;
 }
 
@@ -245,8 +246,8 @@ Status read_integer(std::int32_t& item) {
     if (Status s = r.next_field(FieldKind::integer, &field); s != done) return s;
     NumericText t;
     char room[Layout::max_width];
-    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room,
-                                  [&](const char* bytes, std::size_t w) { return scan_numeric(bytes, w, false, &t); });
+    auto scan = [&](const char* bytes, std::size_t w) { return scan_numeric(bytes, w, false, &t); };
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room, scan);
     if (taken < 0 || !before_end_of_input(r, t)) return r.status;
     if (!convert_integer(t.text, t.len, &item)) return r.fail(Cause::bad_integer_field);
     return done;
@@ -260,12 +261,12 @@ Status read_double(double& item) {
     bool plain = false;
     NumericText t;
     char room[Layout::max_width];
-    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room,
-                                  [&](const char* bytes, std::size_t w) {
-                                      const int n = plain_real_in_place(bytes, static_cast<int>(w), field.decimals, &item);
-                                      plain = n >= 0;
-                                      return plain ? static_cast<std::size_t>(n) : scan_numeric(bytes, w, true, &t);
-                                  });
+    auto scan = [&](const char* bytes, std::size_t w) {
+        const int n = plain_real_in_place(bytes, static_cast<int>(w), field.decimals, &item);
+        plain = n >= 0;
+        return plain ? static_cast<std::size_t>(n) : scan_numeric(bytes, w, true, &t);
+    };
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room, scan);
     if (taken < 0 || !before_end_of_input(r, t)) return r.status;
     if (plain) return done;
     switch (convert_real(std::string_view(t.text, static_cast<std::size_t>(t.len)), field.decimals, &item)) {
@@ -285,12 +286,12 @@ Status read_text(char* item, std::size_t length) {
         if (Status s = r.advance(static_cast<int>(width - length)); s != done) return s;
     }
     // Gathered bytes go straight into the item.
-    const long taken = take_field(r, width < length ? width : length, false, item,
-                                  [&](const char* bytes, std::size_t w) {
-                                      const std::size_t n = bytes_in_field(bytes, w);
-                                      if (n > 0 && bytes != item) std::memcpy(item, bytes, n);
-                                      return n;
-                                  });
+    auto scan = [&](const char* bytes, std::size_t w) {
+        const std::size_t n = bytes_in_field(bytes, w);
+        if (n > 0 && bytes != item) std::memcpy(item, bytes, n);
+        return n;
+    };
+    const long taken = take_field(r, width < length ? width : length, false, item, scan);
     if (taken < 0) return r.status;
     std::memset(item + taken, ' ', length - static_cast<std::size_t>(taken));
     return done;
@@ -309,7 +310,7 @@ Status step_back(std::int32_t unit) {
     begin_statement(StatementKind::step_back, name, false, false);
     if (c == nullptr) return unit == console_unit ? report_failure(Cause::step_back_on_console)
                                              : done;
-    if (c->kind != Kind::file) return report_failure(Cause::step_back_on_console);
+    if (c->kind != ConnectionKind::file) return report_failure(Cause::step_back_on_console);
     if (c->end_mark) {
         c->end_mark = false;
         return done;
@@ -323,7 +324,7 @@ Status step_back(std::int32_t unit) {
 bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
                         BlockBytes* block) {
     Connection* c = unit == console_unit ? nullptr : find_unit(unit);
-    if (c == nullptr || c->kind != Kind::file || c->end_mark) return false;
+    if (c == nullptr || c->kind != ConnectionKind::file || c->end_mark) return false;
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
     if (n < reach && (p == nullptr || std::memchr(p, lf, n) == nullptr)) return false;

@@ -45,7 +45,7 @@ void copy_piece(char* to, const char* from, std::size_t n) {
 // The record a write statement is making on its connection.
 class OutputRecord final {
 public:
-    explicit OutputRecord(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
+    explicit OutputRecord(Connection& c) : c_(c), console_form_(c.kind != ConnectionKind::file) {}
 
     Status literal(std::string_view raw) {
         literal_characters(raw, [this](const char& c) { append(&c, 1); });
@@ -218,8 +218,8 @@ Connection* begin_write(std::int32_t unit) {
         report_failure(Cause::invalid_request);
         return nullptr;
     }
-    if (c->kind == Kind::console) c = &console_output();
-    if (c->kind == Kind::file && prepare_write(*c) != done) {
+    if (c->kind == ConnectionKind::console) c = &console_output();
+    if (c->kind == ConnectionKind::file && prepare_write(*c) != done) {
         report_failure(Cause::write_refused);
         return nullptr;
     }

@@ -160,7 +160,8 @@ template <const RecordPlan& plan, class... Items>
                                std::index_sequence_for<Items...>(), items...)) {
         return false;
     }
-    *status = failure_code(outcome == Outcome::bad_integer ? Cause::bad_integer_field : Cause::bad_real_field);
+    *status = failure_code(outcome == Outcome::bad_integer ? Cause::bad_integer_field
+                                                           : Cause::bad_real_field);
     return true;
 }
 

@@ -101,7 +101,7 @@ void write_items(std::int32_t unit, const Values&... items) {
     if constexpr (!compiled_statements) {
         write_items(unit, layout, {Item(items)...});
     } else {
-        const planned_write::Record r = planned_write::edited<plan>(std::index_sequence_for<Values...>(), items...);
+        const auto r = planned_write::edited<plan>(std::index_sequence_for<Values...>(), items...);
         write_planned_record(unit, r.text, static_cast<std::size_t>(plan.length));
     }
 }
@@ -113,7 +113,7 @@ void write_items_to_both(std::int32_t first_unit, std::int32_t second_unit, cons
         write_items(first_unit, layout, {Item(items)...});
         write_items(second_unit, layout, {Item(items)...});
     } else {
-        const planned_write::Record r = planned_write::edited<plan>(std::index_sequence_for<Values...>(), items...);
+        const auto r = planned_write::edited<plan>(std::index_sequence_for<Values...>(), items...);
         write_planned_record(first_unit, r.text, static_cast<std::size_t>(plan.length));
         write_planned_record(second_unit, r.text, static_cast<std::size_t>(plan.length));
     }

@@ -14,6 +14,7 @@
 #include "comparison/stations.h"
 #include "records/connection.h"
 #include "records/input.h"
+#include "records/program.h"
 
 #include <cfenv>
 #include <cstdio>

@@ -1,13 +1,15 @@
 // Fuzzes the compiled write statements, which run a layout's record plan,
-// against the statement that walks the layout. The input makes lines: a byte for the layout, a byte for the name
-// (or the length of a name taken from the input) and up to seven doubles,
-// eight bytes each, the last of them short of bytes zero; with the high bit
-// of the layout byte set the doubles are scaled among the values a field
-// shows. The lines go to the report file and to the console, once by each
-// statement and once more by the compiled statement that writes a line to
-// both; files and console bytes must be the same.
+// against the statement that walks the layout. The input makes lines: a
+// byte for the layout, a byte for the name (or the length of a name taken
+// from the input) and up to seven doubles, eight bytes each, the last of
+// them short of bytes zero; with the high bit of the layout byte set the
+// doubles are scaled among the values a field shows. The lines go to the
+// report file and to the console, once by each statement and once more by
+// the compiled statement that writes a line to both; files and console
+// bytes must be the same.
 #include "fixed_lines.h"
 #include "records/connection.h"
+#include "records/program.h"
 #include "records/units.h"
 
 #include <algorithm>

@@ -46,18 +46,23 @@ using Name = std::span<char, 8>;
 
 std::string_view text_of(const RecordPlan& r) { return {r.text, static_cast<std::size_t>(r.length)}; }
 
-// Step i of the plan: the field of item i, or, with advance set, the i-th step.
-constexpr const records::PlanStep& field_of(const RecordPlan& plan, int i) { return plan.steps[plan.field_step[i]]; }
+// The step of item i's field.
+constexpr const records::PlanStep& field_of(const RecordPlan& plan, int i) {
+    return plan.steps[plan.field_step[i]];
+}
 
 TEST(RecordPlan, ColumnsAsTheLayoutWalkPlacesThem) {
     constexpr RecordPlan full = record_plan(station_line, 4);
     static_assert(writable(full) && full.length == 45 && full.items == 4);
     static_assert(field_of(full, 0).at == 1 && field_of(full, 1).at == 10 && field_of(full, 2).at == 22 &&
                   field_of(full, 3).at == 34);
-    static_assert(field_of(full, 0).field.kind == records::FieldKind::text && field_of(full, 0).field.width == 8);
-    static_assert(field_of(full, 3).field.kind == records::FieldKind::real && field_of(full, 3).field.decimals == 4);
+    static_assert(field_of(full, 0).field.kind == records::FieldKind::text &&
+                  field_of(full, 0).field.width == 8);
+    static_assert(field_of(full, 3).field.kind == records::FieldKind::real &&
+                  field_of(full, 3).field.decimals == 4);
     constexpr RecordPlan horizontal = record_plan(station_line, 3);
-    static_assert(writable(horizontal) && horizontal.length == 33, "the advance before the last field is dropped");
+    static_assert(writable(horizontal) && horizontal.length == 33,
+                  "the advance before the last field is dropped");
     constexpr RecordPlan elevation = record_plan(elevation_line, 2);
     static_assert(writable(elevation) && elevation.length == 45 && field_of(elevation, 1).at == 34);
     constexpr RecordPlan odd = record_plan(odd_line, 4);
@@ -77,12 +82,14 @@ TEST(RecordPlan, TheReadsStepsInTheOrderOfTheRecord) {
                   station.steps[0].item == 0);
     static_assert(station.steps[1].field.kind == records::FieldKind::integer && station.steps[1].at == 3);
     static_assert(station.steps[2].count == 1 && station.steps[2].at == 4 && station.steps[2].item == 1);
-    static_assert(station.steps[3].field.kind == records::FieldKind::text && station.steps[3].field.width == 0 &&
-                  station.steps[3].at == 5 && !station.known_columns);
+    static_assert(station.steps[3].field.kind == records::FieldKind::text &&
+                  station.steps[3].field.width == 0 && station.steps[3].at == 5 && !station.known_columns);
     constexpr RecordPlan coordinates = record_plan(comparison::coordinate_record, 4);
-    static_assert(coordinates.step_count == 5 && field_of(coordinates, 1).at == 4 && field_of(coordinates, 2).at == 18 &&
-                  field_of(coordinates, 3).at == 31 && field_of(coordinates, 3).field.width == 11);
-    static_assert(readable<std::int32_t&, Name>(station) && readable<std::int32_t&, double&, double&, double&>(coordinates));
+    static_assert(coordinates.step_count == 5 && field_of(coordinates, 1).at == 4 &&
+                  field_of(coordinates, 2).at == 18 && field_of(coordinates, 3).at == 31 &&
+                  field_of(coordinates, 3).field.width == 11);
+    static_assert(readable<std::int32_t&, Name>(station));
+    static_assert(readable<std::int32_t&, double&, double&, double&>(coordinates));
     SUCCEED();
 }
 
