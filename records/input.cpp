@@ -44,7 +44,7 @@ Status skip_record(Connection& c) {
         if (p == nullptr) {
             take_byte(c);
             if (b == lf) return done;
-        } else if (const char* end = record_end_in_place(p, p + n)) {
+        } else if (const char* end = scan_record_end(p, p + n)) {
             take_bytes(c, static_cast<std::size_t>(end - p) + 1);
             return done;
         } else {
@@ -262,7 +262,7 @@ Status read_double(double& item) {
     NumericText t;
     char room[Layout::max_width];
     auto scan = [&](const char* bytes, std::size_t w) {
-        const int n = plain_real_in_place(bytes, static_cast<int>(w), field.decimals, &item);
+        const int n = scan_plain_real(bytes, static_cast<int>(w), field.decimals, &item);
         plain = n >= 0;
         return plain ? static_cast<std::size_t>(n) : scan_numeric(bytes, w, true, &t);
     };

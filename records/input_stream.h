@@ -33,7 +33,7 @@ inline void take_byte(Connection& c) {
 }
 
 // The bytes of a file's block from the position on, for a field that scans
-// them in place; none for the console and devices. take_bytes takes n of
+// them where they lie; none for the console and devices. take_bytes takes n of
 // them.
 inline const char* buffered_bytes(const Connection& c, std::size_t* count) {
     std::uint64_t at = c.position - c.block_start;

@@ -96,11 +96,11 @@ Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
     if constexpr (step.kind == ElementKind::advance) {
         p += bytes_in_field(p, static_cast<std::size_t>(step.count));
     } else if constexpr (field.kind == FieldKind::integer) {
-        const int n = type_digit_in_place(p, &staged[k].integer);
+        const int n = scan_type_digit(p, &staged[k].integer);
         if (n < 0) return n == no_integer ? Outcome::bad_integer : Outcome::general;
         p += n;
     } else if constexpr (field.kind == FieldKind::real) {
-        const int n = plain_real_in_place(p, field.width, field.decimals, &staged[k].real);
+        const int n = scan_plain_real(p, field.width, field.decimals, &staged[k].real);
         if (n < 0) return Outcome::not_plain;
         p += n;
     } else {
@@ -120,7 +120,7 @@ Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
 template <std::size_t... K, class... Items>
 bool take_record(const BlockBytes& block, const char* p, const Staged* staged, std::size_t filled,
                  std::index_sequence<K...>, Items&... items) {
-    const char* end = record_end_in_place(p, block.bytes + block.size);
+    const char* end = scan_record_end(p, block.bytes + block.size);
     if (end == nullptr) return false;
     ((K < filled ? put(staged[K], items) : void()), ...);
     *block.position += static_cast<std::size_t>(end - block.bytes) + 1;

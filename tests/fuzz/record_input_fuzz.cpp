@@ -47,10 +47,10 @@ struct Items {
     char other[3];
 };
 
-template <const records::Layout& layout, bool in_place>
+template <const records::Layout& layout, bool planned>
 records::Status read_under(std::int32_t unit, Items& t) {
     auto read = [&](auto&&... items) {
-        if constexpr (in_place) return records::read_items<layout>(unit, true, true, items...);
+        if constexpr (planned) return records::read_items<layout>(unit, true, true, items...);
         else return records::read_items(unit, layout, true, true, items...);
     };
     std::span<char> name(t.name), other(t.other);

@@ -123,8 +123,8 @@ const std::string awkward_coordinates[] = {
     columns({{4, "7"}, {5, "1"}, {10, "\x1a"}}),
 };
 
-// A field that lies whole in the file's block is read in place; one that
-// the block's end cuts is read byte by byte. The record is moved across the
+// A field that lies whole in the file's block is read where it lies; one
+// that the block's end cuts is gathered byte by byte. The record is moved across the
 // end of the first block one column at a time: every placement must read as
 // the record at the start of the file does.
 TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
@@ -155,8 +155,8 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
     }
 }
 
-// The reads of the program's layouts take a record in place when they can
-// and fall back on the general read otherwise; either way a read must end
+// The compiled reads of the program's layouts run the record plan when they
+// can and fall back on the general read otherwise; either way a read must end
 // as the general read alone ends it. Two copies of a file of awkward
 // records, placed across the end of the first block at every column, are
 // read record by record under both layouts, one copy each way, with a step
@@ -377,8 +377,8 @@ TEST_F(FileInput, AReadWithoutBranchesReportsTheEndOfTheFile) {
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6501: READ\\(IN.XYZ\\)\r\n- ");
 }
 
-// A field that surely fails is failed in place only for a read with the
-// error branch; a read with the end branch alone reports it. (The first
+// A field that surely fails is failed by the record plan only for a read
+// with the error branch; a read with the end branch alone reports it. (The first
 // read brings the block in.)
 TEST_F(FileInput, AFieldThatFailsWithoutTheErrorBranchIsReported) {
     use(columns({{4, "2"}}) + "\r\n" + columns({{4, "2"}, {5, "1.5"}, {19, "CODE"}}) + "\r\n");

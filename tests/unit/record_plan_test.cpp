@@ -7,7 +7,7 @@
 #include "records/input.h"
 
 #include "comparison/layouts.h"
-#include "fixed_lines.h"
+#include "planned_lines.h"
 #include "records/connection.h"
 #include "records/program.h"
 #include "scratch.h"
@@ -34,7 +34,7 @@
 
 namespace {
 
-using namespace fixed_lines;
+using namespace planned_lines;
 using comparison::elevation_line;
 using comparison::report_header;
 using comparison::station_line;
@@ -160,7 +160,7 @@ struct Trace {
 
 // Standard output is a socket of packets, so that each write arrives as
 // one message.
-class FixedStatement : public testing_support::Scratch {
+class PlannedWrite : public testing_support::Scratch {
 protected:
     void SetUp() override {
         Scratch::SetUp();
@@ -211,7 +211,7 @@ protected:
     int reader_ = -1;
 };
 
-TEST_F(FixedStatement, SameBytesAndWritesAsTheWalk) {
+TEST_F(PlannedWrite, SameBytesAndWritesAsTheWalk) {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         const std::vector<Line> lines = random_lines(seed, 2500);
@@ -238,7 +238,7 @@ TEST_F(FixedStatement, SameBytesAndWritesAsTheWalk) {
 // A value shows only in its own field, edited afresh for every line: never
 // as the value's neighbour, the other zero, or the value of another field
 // or of the line before.
-TEST_F(FixedStatement, AFieldIsEditedAgainForAnyOtherValue) {
+TEST_F(PlannedWrite, AFieldIsEditedAgainForAnyOtherValue) {
     const double x = 12.34565, above = std::nextafter(x, 20.0);
     std::vector<Line> lines;
     for (const auto& [n, e, z] : std::vector<std::tuple<double, double, double>>{
@@ -248,9 +248,9 @@ TEST_F(FixedStatement, AFieldIsEditedAgainForAnyOtherValue) {
         lines.push_back({1, "STA1    ", {e, n}});
         lines.push_back({2, "STA1    ", {z}});
     }
-    const Trace fixed = run(lines, By::plan, "FIXED.TXT");
-    EXPECT_TRUE(fixed == run(lines, By::walk, "WALKED.TXT"));
-    EXPECT_EQ(fixed.file.substr(0, 47 + 35 + 47 + 47),
+    const Trace planned = run(lines, By::plan, "PLANNED.TXT");
+    EXPECT_TRUE(planned == run(lines, By::walk, "WALKED.TXT"));
+    EXPECT_EQ(planned.file.substr(0, 47 + 35 + 47 + 47),
               " STA1         12.3456     12.3456     12.3456\r\n"
               " STA1         12.3456     12.3456\r\n"
               " STA1                                 12.3456\r\n"
@@ -266,7 +266,7 @@ struct Ending {
     bool operator==(const Ending&) const = default;
 };
 
-class FixedStatementFailure : public testing_support::Scratch {
+class PlannedWriteFailure : public testing_support::Scratch {
 protected:
     static Ending ending_of(const std::function<void()>& body) {
         pid_t child = fork();
@@ -291,7 +291,7 @@ protected:
 
 // Each case runs once with the walk and once by the plan; the two must end
 // alike, report and all.
-TEST_F(FixedStatementFailure, EndsTheRunAsTheWalkDoes) {
+TEST_F(PlannedWriteFailure, EndsTheRunAsTheWalkDoes) {
     auto lines = [](bool planned, std::int32_t unit, int count) {
         const Line line{0, "STA1    ", {0.5, -1.5, 1e300}};
         for (int i = 0; i < count; ++i) write_line(unit, line, planned ? By::plan : By::walk);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fixed_lines {
+namespace planned_lines {
 
 using records::Item;
 using records::Layout;
@@ -71,4 +71,4 @@ inline void write_line(std::int32_t unit, const Line& l, By by) {
     }
 }
 
-}  // namespace fixed_lines
+}  // namespace planned_lines
