@@ -160,12 +160,17 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
 // as the general read alone ends it. Two copies of a file of awkward
 // records, placed across the end of the first block at every column, are
 // read record by record under both layouts, one copy each way, with a step
-// back after every type 1 record met under the coordinate layout.
-TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
+// back after every type 1 record met under the coordinate layout and after
+// every end of the input.
+TEST_F(FileInput, ARecordReadByThePlanEndsAsTheGeneralReadDoes) {
     std::vector<std::string> awkward(std::begin(awkward_coordinates), std::end(awkward_coordinates));
     awkward.insert(awkward.end(), {
         columns({{4, "1"}, {6, "P0000001"}}),
         columns({{4, "1"}, {6, "100"}}),
+        // One short of the name, then the line end; twice, so that one of them
+        // comes to a read under the station layout.
+        columns({{4, "1"}, {6, "P000001"}}),
+        columns({{4, "1"}, {6, "P000001"}}),
         columns({{4, "1"}, {6, "STA1"}, {20, "tail"}}),
         columns({{2, "\t"}, {4, "1"}, {6, "TAB"}}),
         columns({{4, "1"}, {6, "P,\t\x1aX"}}),
@@ -194,6 +199,9 @@ TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
             ASSERT_EQ(records::open_unit(2, "TWO.XYZ", "OLD", true), 0);
             const records::Connection& one = *records::find_unit(1);
             const records::Connection& two = *records::find_unit(2);
+            // A Ctrl-Z in a field ends the input before the file's end: a step
+            // back takes the end-of-file mark away, and the reads go on behind it.
+            std::uint64_t ended_at = UINT64_MAX;
             for (int n = 0;; ++n) {
                 SCOPED_TRACE(n);
                 Coordinates a, b;
@@ -216,7 +224,13 @@ TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
                 }
                 ASSERT_EQ(one.position, two.position);
                 ASSERT_EQ(one.end_mark, two.end_mark);
-                if (sa == eof) break;
+                if (sa == eof) {
+                    if (one.position == ended_at) break;
+                    ended_at = one.position;
+                    ASSERT_EQ(records::step_back(1), 0);
+                    ASSERT_EQ(records::step_back(2), 0);
+                    continue;
+                }
                 if (n % 2 == 1 && sa == 0 && a.type == 1) {
                     ASSERT_EQ(records::step_back(1), 0);
                     ASSERT_EQ(records::step_back(2), 0);
