@@ -151,11 +151,11 @@ bool convert_plain(std::string_view text, int d, double* value) {
     if (p < end && is_sign(*p)) ++p;
     if (p < end && *p == '.') return false;
     PlainDigits plain;
-    if (scan_plain_digits(p, end, &plain) != end || plain.count == 0 || plain.count > max_scaled_digits) {
+    if (scan_plain_digits(p, end, static_cast<std::size_t>(d), &plain) != end || plain.count == 0 ||
+        plain.count > max_scaled_digits) {
         return false;
     }
-    const std::size_t scale = plain.point ? plain.decimals : static_cast<std::size_t>(d);
-    return scaled_decimal(plain.digits, scale, negative, value);
+    return scaled_decimal(plain.digits, plain.scale, negative, value);
 }
 
 }  // namespace

@@ -44,15 +44,15 @@ inline bool scaled_decimal(std::uint64_t digits, std::size_t scale, bool negativ
 // the scan of a real field where it lies: digits with at most one point
 // among them, from p up to end. Gives their value as an integer (exact up
 // to max_scaled_digits digits; it wraps only past them), their count with
-// leading zeros, and the digits after the point; returns where they end.
+// leading zeros, and the power of ten that divides it: the digits after the
+// point, or the implied decimals without one. Returns where they end.
 struct PlainDigits {
     std::uint64_t digits = 0;
     std::size_t count = 0;
-    bool point = false;
-    std::size_t decimals = 0;  // after the point
+    std::size_t scale = 0;
 };
 
-inline const char* scan_plain_digits(const char* p, const char* end, PlainDigits* out) {
+inline const char* scan_plain_digits(const char* p, const char* end, std::size_t implied, PlainDigits* out) {
     std::uint64_t digits = 0;
     auto digit_run = [&] {
         const char* start = p;
@@ -62,14 +62,15 @@ inline const char* scan_plain_digits(const char* p, const char* end, PlainDigits
         return static_cast<std::size_t>(p - start);
     };
     std::size_t count = digit_run();
+    std::size_t scale = implied;
     if (p < end && *p == '.') {
         ++p;
-        out->point = true;
-        out->decimals = digit_run();
-        count += out->decimals;
+        scale = digit_run();
+        count += scale;
     }
     out->digits = digits;
     out->count = count;
+    out->scale = scale;
     return p;
 }
 

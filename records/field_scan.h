@@ -88,12 +88,11 @@ inline int scan_plain_real(const char* first, int width, int decimals, double* v
     if (p < end && (*p == '-' || *p == '+')) ++p;
     // Digits, a point, digits: the value is their integer times 10^-scale.
     PlainDigits plain;
-    p = scan_plain_digits(p, end, &plain);
+    p = scan_plain_digits(p, end, static_cast<std::size_t>(decimals), &plain);
     while (p < end && *p == ' ') ++p;
     if (plain.count == 0 || plain.count > max_scaled_digits) return -1;
     if (p < end && !ends_field(static_cast<unsigned char>(*p))) return -1;
-    const std::size_t scale = plain.point ? plain.decimals : static_cast<std::size_t>(decimals);
-    if (!scaled_decimal(plain.digits, scale, negative, value)) return -1;
+    if (!scaled_decimal(plain.digits, plain.scale, negative, value)) return -1;
     return static_cast<int>(p - first);
 }
 

@@ -48,14 +48,15 @@ constexpr bool writable(const RecordPlan& plan) {
     return true;
 }
 
-struct Record {
+// A record of the plan being edited, its CR LF behind it.
+struct EditedRecord {
     char text[planned_record_room];
 };
 
 // The plan's characters, every field blank, and CR LF.
 template <const RecordPlan& plan>
-constexpr Record blank_record() {
-    Record r{};
+constexpr EditedRecord blank_record() {
+    EditedRecord r{};
     for (int i = 0; i < plan.length; ++i) r.text[i] = plan.text[i];
     r.text[plan.length] = '\r';
     r.text[plan.length + 1] = '\n';
@@ -63,24 +64,24 @@ constexpr Record blank_record() {
 }
 
 template <const RecordPlan& plan>
-inline constexpr Record blank = blank_record<plan>();
+inline constexpr EditedRecord blank = blank_record<plan>();
 
 // Item i into its field.
 template <const RecordPlan& plan, std::size_t i>
-void edit(Record& r, std::string_view item) {
+void edit(EditedRecord& r, std::string_view item) {
     constexpr Field f = plan.steps[plan.field_step[i]].field;
     edit_text(item, static_cast<std::size_t>(f.width), r.text + plan.steps[plan.field_step[i]].at);
 }
 
 template <const RecordPlan& plan, std::size_t i>
-void edit(Record& r, double item) {
+void edit(EditedRecord& r, double item) {
     constexpr Field f = plan.steps[plan.field_step[i]].field;
     edit_real<f.width, f.decimals>(item, r.text + plan.steps[plan.field_step[i]].at);
 }
 
 template <const RecordPlan& plan, std::size_t... I, class... Values>
-Record edited(std::index_sequence<I...>, const Values&... items) {
-    Record r = blank<plan>;
+EditedRecord edited(std::index_sequence<I...>, const Values&... items) {
+    EditedRecord r = blank<plan>;
     (edit<plan, I>(r, items), ...);
     return r;
 }
