@@ -1,6 +1,8 @@
 // Record input: the fields I, F and A and the advance on input, the end of
-// a record, the statuses of a read and what each leaves behind, and the step
-// back. Bytes come from input_stream; nothing is allocated per read.
+// a record, the statuses of a read and what each leaves behind, the step
+// back, and the start of a compiled read (begin_planned_read of
+// planned_read.h). Bytes come from input_stream; nothing is allocated per
+// read.
 #include "records/input.h"
 
 #include "records/convert_real.h"
