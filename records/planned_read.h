@@ -33,11 +33,12 @@ bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, s
 namespace planned_read {
 
 // Whether the plan can be run for these items: one record of advances and
-// fields only, each item of its field's kind, I fields one column wide.
+// fields only, an item for every field and each of its field's kind, I
+// fields one column wide.
 template <class... Items>
 constexpr bool readable(const RecordPlan& plan) {
-    if (!compiled_statements || sizeof...(Items) == 0 || !plan.one_record || plan.has_literals ||
-        !items_suit<Items...>(plan)) {
+    if (!compiled_statements || sizeof...(Items) == 0 || !plan.one_record || !plan.every_field ||
+        plan.has_literals || !items_suit<Items...>(plan)) {
         return false;
     }
     for (int i = 0; i < plan.step_count; ++i) {

@@ -42,6 +42,9 @@ struct RecordPlan {
     // walk's finish ends just that one.
     bool one_record = false;
     bool has_literals = false;
+    // The items take every field of the layout: the walk's finish reached
+    // the closing parenthesis.
+    bool every_field = false;
     // Every field's width is known and the record is at most max_length.
     bool known_columns = true;
     int items = 0;
@@ -108,6 +111,7 @@ constexpr RecordPlan record_plan(const Layout& layout, int items) {
     }
     walk_finish(walk);
     planner.plan.one_record = planner.records_ended == 1;
+    planner.plan.every_field = walk.cursor == layout.size();
     return planner.plan;
 }
 

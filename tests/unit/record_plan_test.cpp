@@ -110,8 +110,8 @@ TEST(RecordPlan, NoneWhereTheItemsMakeAnythingButOneRecordOfKnownColumns) {
     static_assert(!readable<double&, Name>(record_plan(comparison::station_record, 2)));
     static_assert(!readable<std::int32_t&, Name, double&>(record_plan(comparison::station_record, 3)));
     static_assert(!readable<>(record_plan(comparison::station_record, 0)));
-    static_assert(readable<std::int32_t&, double&>(record_plan(comparison::coordinate_record, 2)),
-                  "a record's later fields are passed over");
+    static_assert(!readable<std::int32_t&, double&>(record_plan(comparison::coordinate_record, 2)),
+                  "fields left without an item");
     SUCCEED();
 }
 
