@@ -127,7 +127,9 @@ void check_files() {
     if (!find(*first, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
     Inputs in{first_name, second_name, *first, *second, o.tolerances};
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
-    write_output(o.svg, [&](std::FILE* f) { write_svg(f, in, findings); });
+    write_output(o.svg, [&](std::FILE* f) {
+        if (!write_svg(f, in, findings)) records::fail_run(records::Cause::no_memory);
+    });
     if (o.csv != "-" && o.svg != "-") {
         write_report(stdout, in, findings, o.list);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -12,6 +12,7 @@
 
 namespace check {
 
-void write_svg(std::FILE* stream, const Inputs& in, const Findings& findings);
+// False when no memory could be had for the work; the file is then unfinished.
+bool write_svg(std::FILE* stream, const Inputs& in, const Findings& findings);
 
 }  // namespace check

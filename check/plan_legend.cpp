@@ -1,0 +1,159 @@
+// The title block and the legend. Each line of either is a row of its own,
+// 18 pixels below the one before; a row's sample stands in the first 80
+// pixels and its text after them, so that no two pieces meet.
+#include "check/plan_legend.h"
+
+#include "check/number_text.h"
+#include "check/svg_text.h"
+
+#include <string>
+#include <vector>
+
+namespace check {
+namespace {
+
+constexpr long double row_height = 18, text_indent = 92;
+
+enum Row {
+    both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, thinned_row,
+    beyond_rest_row, one_file_rest_row, unplaced_row, rows
+};
+
+std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
+    std::vector<Row> shown = {both_row, first_row, second_row, vector_row, bar_row};
+    if (t.horizontal || t.vertical) shown.push_back(tolerance_row);
+    if (c.cut) shown.push_back(cut_row);
+    if (c.labelled + c.unlabelled > 0) shown.push_back(label_row);
+    if (c.thinned) shown.push_back(thinned_row);
+    if (c.beyond_rest > 0) shown.push_back(beyond_rest_row);
+    if (c.one_file_rest > 0) shown.push_back(one_file_rest_row);
+    if (c.unplaced > 0) shown.push_back(unplaced_row);
+    return shown;
+}
+
+std::string times(long double ratio) { return std::string(decimal_text(ratio, ratio < 10 ? 2 : 0).view()); }
+
+std::string metres(long double m) { return std::string(decimal_text(m, decimals_for(m)).view()) + " m"; }
+
+// A bar of a round number of metres of difference, with end ticks.
+void scale_bar(TextOut& out, long double x0, long double y0, long double length) {
+    out << "<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M" << px(x0).view() << ','
+        << px(y0 - 4).view() << "V" << px(y0).view() << "H" << px(x0 + length).view() << "V" << px(y0 - 4).view()
+        << "\"/>";
+}
+
+void sample(TextOut& out, Row row, const PlanScales& s, long double x, long double y) {
+    long double mid = y - 4;
+    switch (row) {
+    case both_row:
+        out << "<circle class=\"both sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view() << "\" r=\"2.5\"/>";
+        break;
+    case first_row:
+        out << "<circle class=\"only-first sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
+            << "\" r=\"5.5\"/>";
+        break;
+    case second_row:
+        out << "<rect class=\"only-second sample\" x=\"" << px(x + 37.5L).view() << "\" y=\"" << px(mid - 2.5L).view()
+            << "\" width=\"5\" height=\"5\"/>";
+        break;
+    case vector_row:
+        if (s.vectors.px_per_metre > 0) scale_bar(out, x, y, s.vectors.bar_metres * s.vectors.px_per_metre);
+        break;
+    case bar_row:
+        if (s.bars.px_per_metre > 0) scale_bar(out, x, y, s.bars.bar_metres * s.bars.px_per_metre);
+        break;
+    case tolerance_row:
+        out << "<line class=\"vector beyond sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""
+            << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
+        break;
+    case cut_row:
+        out << "<line class=\"vector sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""
+            << px(x + 40).view() << "\" y2=\"" << px(mid).view() << "\"/><path class=\"cut sample\" d=\"M"
+            << px(x + 24).view() << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "M" << px(x + 28).view()
+            << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "\"/>";
+        break;
+    default: return;
+    }
+    out << '\n';
+}
+
+std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
+    switch (row) {
+    case both_row: return "station in both files, at its position in FIRST";
+    case first_row: return "station only in FIRST";
+    case second_row: return "station only in SECOND, at its position in SECOND";
+    case vector_row:
+        if (s.vectors.px_per_metre == 0) return "arrows: no horizontal difference";
+        return metres(s.vectors.bar_metres) + ": arrow from the position in FIRST toward the one in SECOND, " +
+               "enlarged " + times(s.vectors.px_per_metre / s.ground) + " times";
+    case bar_row:
+        if (s.bars.px_per_metre == 0) return "bars: no elevation difference";
+        return metres(s.bars.bar_metres) + ": bar of the change in elevation, up where SECOND is higher, " +
+               "enlarged " + times(s.bars.px_per_metre / s.ground) + " times";
+    case tolerance_row: return "red: beyond tolerance, " + tolerance_phrase(t);
+    case cut_row:
+        return "cut: longer than " + std::string(decimal_text(s.vectors.longest, 0).view()) + " px (arrow) or " +
+               std::string(decimal_text(s.bars.longest, 0).view()) + " px (bar), its true size in its label";
+    case label_row:
+        return "labels: " + grouped(c.labelled) + " of the largest beyond tolerance or cut" +
+               (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
+    case thinned_row:
+        return grouped(c.ordinary) + " other compared stations thinned: per cell of " + std::string(decimal_text(c.cell, 0).view()) +
+               " px, a dot at their mean position with their mean arrow and bar";
+    case beyond_rest_row:
+        return grouped(c.beyond_rest) + " more beyond tolerance, smaller: a red dot per cell";
+    case one_file_rest_row: return grouped(c.one_file_rest) + " more in one file only: one mark per cell";
+    case unplaced_row: return grouped(c.unplaced) + " without a position, not drawn";
+    default: return "";
+    }
+}
+
+void text_line(TextOut& out, long double x, long double y, std::string_view text) {
+    out << "<text x=\"" << px(x).view() << "\" y=\"" << px(y).view() << "\">";
+    escaped(out, text);
+    out << "</text>\n";
+}
+
+}  // namespace
+
+std::string tolerance_phrase(const Tolerances& t) {
+    std::string phrase;
+    if (t.horizontal) phrase.append("horizontal ").append(decimal_text(*t.horizontal).view()).append(" m");
+    if (t.horizontal && t.vertical) phrase.append(", ");
+    if (t.vertical) phrase.append("vertical ").append(decimal_text(*t.vertical).view()).append(" m");
+    return phrase;
+}
+
+void write_title_block(TextOut& out, const Inputs& in, const Findings& f, long double x) {
+    const Tolerances& t = in.tolerances;
+    bool given = t.horizontal || t.vertical;
+    const Counts& c = f.counts;
+    std::string counts = grouped(c.first) + " in FIRST, " + grouped(c.second) + " in SECOND, " + grouped(c.compared) +
+                         " compared, " + grouped(c.only_first) + " only in FIRST, " + grouped(c.only_second) +
+                         " only in SECOND";
+    if (given) counts += "; " + grouped(f.beyond.size()) + " beyond tolerance";
+    out << "<g id=\"title\">\n";
+    text_line(out, x, 22, std::string("FIRST: ").append(in.first_name));
+    text_line(out, x, 40, std::string("SECOND: ").append(in.second_name));
+    text_line(out, x, 58, given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"));
+    text_line(out, x, 76, "stations: " + counts);
+    out << "</g>\n";
+}
+
+long double legend_height(const PlanCounts& c, const Tolerances& t) {
+    return row_height * static_cast<long double>(rows_shown(c, t).size()) + 12;
+}
+
+void write_legend(TextOut& out, const PlanCounts& c, const PlanScales& s, const Tolerances& t, long double x,
+                  long double top) {
+    out << "<g id=\"legend\">\n";
+    long double y = top + 12;
+    for (Row row : rows_shown(c, t)) {
+        sample(out, row, s, x, y);
+        text_line(out, x + text_indent, y, row_text(row, c, s, t));
+        y += row_height;
+    }
+    out << "</g>\n";
+}
+
+}  // namespace check

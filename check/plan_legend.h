@@ -1,0 +1,42 @@
+// The plan view's title block (both files, the tolerances and the counts,
+// so that a printed plan stands on its own) and its legend under the plot:
+// one line per row, each saying what a kind of mark shows and how much of
+// it is drawn. Written by the plan view.
+#pragma once
+
+#include "check/findings.h"
+#include "check/plan_scale.h"
+#include "check/report.h"
+#include "check/text_out.h"
+
+#include <cstddef>
+
+namespace check {
+
+// What the plan drew, for the legend to say.
+struct PlanCounts {
+    std::size_t unplaced = 0;                   // stations without a position, not drawn
+    std::size_t ordinary = 0;                   // compared stations drawn as ordinary
+    bool thinned = false;                       // the ordinary ones in cells
+    long double cell = 0;                       // the side of a cell, pixels
+    std::size_t beyond_rest = 0;                // beyond, in cells: not drawn on their own
+    std::size_t one_file_rest = 0;              // in one file only, in cells
+    bool cut = false;                           // some arrow or bar cut
+    std::size_t labelled = 0, unlabelled = 0;   // of the beyond and cut stations
+};
+
+struct PlanScales {
+    long double ground;  // pixels per metre of the plan
+    DifferenceScale vectors, bars;
+};
+
+// "horizontal 0.0100 m, vertical 0.0100 m", each only where given.
+std::string tolerance_phrase(const Tolerances& t);
+
+void write_title_block(TextOut& out, const Inputs& in, const Findings& f, long double x);
+
+long double legend_height(const PlanCounts& c, const Tolerances& t);
+void write_legend(TextOut& out, const PlanCounts& c, const PlanScales& s, const Tolerances& t, long double x,
+                  long double top);
+
+}  // namespace check

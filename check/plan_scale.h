@@ -1,0 +1,32 @@
+// The exaggeration of the differences on the plan view: pixels per metre of
+// difference chosen from a robust figure of the differences, so that one
+// blunder does not shrink every other mark to nothing; the length at which
+// a mark is cut; the round number of metres shown by a scale bar. Used by
+// the plan view only.
+#pragma once
+
+#include <vector>
+
+namespace check {
+
+// The largest of 1, 2 and 5 times a power of ten that is not above x (x > 0).
+long double nice_below(long double x);
+
+// Enough decimals to tell apart multiples of the step.
+int decimals_for(long double step);
+
+struct DifferenceScale {
+    long double px_per_metre = 0;  // 0: no difference to draw
+    long double longest = 0;       // pixels; a longer mark is drawn cut to this
+    long double bar_metres = 0;    // the scale bar, at most `longest` long
+
+    bool cut(long double metres) const { return metres * px_per_metre > longest; }
+    // The drawn length of a mark of the signed size: its own, or the longest.
+    long double drawn(long double metres) const;
+};
+
+// Sizes of a high percentile map to `typical` pixels; the sizes are the
+// magnitudes of the differences formed, reordered by the call.
+DifferenceScale choose_scale(std::vector<double>& sizes, long double typical, long double longest);
+
+}  // namespace check
