@@ -42,8 +42,10 @@ void scale_bar(TextOut& out, long double x0, long double y0, long double length)
         << "\"/>";
 }
 
+// One group per row's sample, so that its pieces count as one.
 void sample(TextOut& out, Row row, const PlanScales& s, long double x, long double y) {
     long double mid = y - 4;
+    out << "<g>";
     switch (row) {
     case both_row:
         out << "<circle class=\"both sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view() << "\" r=\"2.5\"/>";
@@ -72,9 +74,9 @@ void sample(TextOut& out, Row row, const PlanScales& s, long double x, long doub
             << px(x + 24).view() << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "M" << px(x + 28).view()
             << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "\"/>";
         break;
-    default: return;
+    default: break;
     }
-    out << '\n';
+    out << "</g>\n";
 }
 
 std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
@@ -95,7 +97,7 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
         return "cut: longer than " + std::string(decimal_text(s.vectors.longest, 0).view()) + " px (arrow) or " +
                std::string(decimal_text(s.bars.longest, 0).view()) + " px (bar), its true size in its label";
     case label_row:
-        return "labels: " + grouped(c.labelled) + " of the largest beyond tolerance or cut" +
+        return "labels: the " + grouped(c.labelled) + " largest beyond or cut" +
                (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
     case thinned_row:
         return grouped(c.ordinary) + " other compared stations thinned: per cell of " + std::string(decimal_text(c.cell, 0).view()) +

@@ -230,7 +230,7 @@ void Plan::header() {
             ".frame{fill:none;stroke:#000}\n"
             ".tick{stroke:#000}\n"
             ".both{fill:#222}\n"
-            ".only-first{fill:none;stroke:#c86400;stroke-width:1.5}\n"
+            ".only-first{fill:none;stroke:#e69500;stroke-width:1.5}\n"
             ".only-second{fill:none;stroke:#7b1fa2;stroke-width:1.5}\n"
             ".vector{stroke:#1f5fbf;stroke-width:1.5;marker-end:url(#arrow)}\n"
             ".vector.still{marker-end:none}\n"
