@@ -43,8 +43,9 @@ void scale_bar(TextOut& out, long double x0, long double y0, long double length)
 }
 
 // One group per row's sample, so that its pieces count as one.
-void sample(TextOut& out, Row row, const PlanScales& s, long double x, long double y) {
+void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
     long double mid = y - 4;
+    OneFileMarks one = one_file_marks(c.thinned);
     out << "<g>";
     switch (row) {
     case both_row:
@@ -52,11 +53,12 @@ void sample(TextOut& out, Row row, const PlanScales& s, long double x, long doub
         break;
     case first_row:
         out << "<circle class=\"only-first sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
-            << "\" r=\"5.5\"/>";
+            << "\" r=\"" << one.ring_radius << "\"/>";
         break;
     case second_row:
-        out << "<rect class=\"only-second sample\" x=\"" << px(x + 37.5L).view() << "\" y=\"" << px(mid - 2.5L).view()
-            << "\" width=\"5\" height=\"5\"/>";
+        out << "<rect class=\"only-second sample\" x=\"" << px(x + 40 - one.half_square).view() << "\" y=\""
+            << px(mid - one.half_square).view() << "\" width=\"" << one.square_side << "\" height=\""
+            << one.square_side << "\"/>";
         break;
     case vector_row:
         if (s.vectors.px_per_metre > 0) scale_bar(out, x, y, s.vectors.bar_metres * s.vectors.px_per_metre);
@@ -151,7 +153,7 @@ void write_legend(TextOut& out, const PlanCounts& c, const PlanScales& s, const 
     out << "<g id=\"legend\">\n";
     long double y = top + 12;
     for (Row row : rows_shown(c, t)) {
-        sample(out, row, s, x, y);
+        sample(out, row, c, s, x, y);
         text_line(out, x + text_indent, y, row_text(row, c, s, t));
         y += row_height;
     }

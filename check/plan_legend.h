@@ -25,6 +25,18 @@ struct PlanCounts {
     std::size_t labelled = 0, unlabelled = 0;   // of the beyond and cut stations
 };
 
+// The sizes of the one-file marks, in pixels: a ring for FIRST around a
+// square for SECOND, so that a renamed station shows both; smaller where the
+// site is dense.
+struct OneFileMarks {
+    const char* ring_radius;
+    const char* square_side;
+    long double half_square;
+};
+inline OneFileMarks one_file_marks(bool dense) {
+    return dense ? OneFileMarks{"3.5", "3", 1.5L} : OneFileMarks{"5.5", "5", 2.5L};
+}
+
 struct PlanScales {
     long double ground;  // pixels per metre of the plan
     DifferenceScale vectors, bars;

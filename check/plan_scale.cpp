@@ -1,6 +1,8 @@
-// The difference scales of the plan view. The figure is the 95th percentile
-// of the sizes that are not 0: a few blunders, even of hundreds of
-// kilometres, leave it where the surveyed differences are.
+// The difference scales of the plan view. The figure is the tolerance, so
+// that a mark's length tells how near it comes to it, or, where most
+// differences are larger, the 95th percentile of the sizes that are not 0:
+// a few blunders, even of hundreds of kilometres, leave it where the
+// surveyed differences are.
 #include "check/plan_scale.h"
 
 #include <algorithm>
@@ -23,7 +25,8 @@ long double DifferenceScale::drawn(long double metres) const {
     return std::clamp(length, -longest, longest);
 }
 
-DifferenceScale choose_scale(std::vector<double>& sizes, long double typical, long double longest) {
+DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, long double typical,
+                             long double longest) {
     DifferenceScale s;
     auto nonzero = std::partition(sizes.begin(), sizes.end(), [](double v) { return v == 0; });
     std::size_t n = static_cast<std::size_t>(sizes.end() - nonzero);
@@ -31,7 +34,7 @@ DifferenceScale choose_scale(std::vector<double>& sizes, long double typical, lo
     // The smallest size not below 95 in 100 of them.
     auto at = nonzero + static_cast<std::ptrdiff_t>((n * 95 + 99) / 100 - 1);
     std::nth_element(nonzero, at, sizes.end());
-    s.px_per_metre = typical / static_cast<long double>(*at);
+    s.px_per_metre = typical / std::max(tolerance, static_cast<long double>(*at));
     s.longest = longest;
     s.bar_metres = nice_below(longest / s.px_per_metre);
     return s;

@@ -25,8 +25,10 @@ struct DifferenceScale {
     long double drawn(long double metres) const;
 };
 
-// Sizes of a high percentile map to `typical` pixels; the sizes are the
-// magnitudes of the differences formed, reordered by the call.
-DifferenceScale choose_scale(std::vector<double>& sizes, long double typical, long double longest);
+// The larger of the tolerance (0 where none is given) and a high percentile
+// of the sizes maps to `typical` pixels; the sizes are the magnitudes of the
+// differences formed, reordered by the call.
+DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, long double typical,
+                             long double longest);
 
 }  // namespace check

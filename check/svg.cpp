@@ -34,7 +34,8 @@ constexpr long double min_width = 900;
 constexpr int max_ticks = 12;
 constexpr std::size_t drawn_whole = 5000;
 constexpr long double cell_size = 10;
-// The differences' lengths in pixels: the 95th percentile, and the longest drawn.
+// The differences' lengths in pixels: at the tolerance (or the 95th
+// percentile, if larger), and the longest drawn.
 constexpr long double typical_vector = 20, longest_vector = 80, typical_bar = 15, longest_bar = 60;
 constexpr long double bar_offset = 5;
 
@@ -152,8 +153,9 @@ void Plan::sort_marks() {
         if (p.north && p.east) horizontal.push_back(static_cast<double>(p.distance));
         if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
     }
-    vectors_ = choose_scale(horizontal, typical_vector, longest_vector);
-    bars_ = choose_scale(vertical, typical_bar, longest_bar);
+    const Tolerances& t = in_.tolerances;
+    vectors_ = choose_scale(horizontal, t.horizontal.value_or(0), typical_vector, longest_vector);
+    bars_ = choose_scale(vertical, t.vertical.value_or(0), typical_bar, longest_bar);
     horizontal = {}, vertical = {};
 
     for (int k = 0; k < 4; ++k) kinds_.emplace_back(new_grid());
@@ -404,13 +406,15 @@ void Plan::one_file() {
     for (int k = 2; k < 4; ++k) {
         const Kind& kind = kinds_[k];
         const StationTable& table = k == 2 ? in_.first : in_.second;
+        OneFileMarks one = one_file_marks(counts_.thinned);
         auto mark = [&](long double cx, long double cy, std::string_view name) {
             if (k == 2) {
                 out_ << "<circle class=\"one only-first\" cx=\"" << px(cx).view() << "\" cy=\"" << px(cy).view()
-                     << "\" r=\"5.5\"";
+                     << "\" r=\"" << one.ring_radius << "\"";
             } else {
-                out_ << "<rect class=\"one only-second\" x=\"" << px(cx - 2.5L).view() << "\" y=\""
-                     << px(cy - 2.5L).view() << "\" width=\"5\" height=\"5\"";
+                out_ << "<rect class=\"one only-second\" x=\"" << px(cx - one.half_square).view() << "\" y=\""
+                     << px(cy - one.half_square).view() << "\" width=\"" << one.square_side << "\" height=\""
+                     << one.square_side << "\"";
             }
             if (name.empty()) {
                 out_ << "/>\n";

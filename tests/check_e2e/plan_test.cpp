@@ -555,7 +555,7 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     TempDir dir;
     write_files(dir, a, b);
     std::string name = std::string(PICTURE_DIR) + "/stadiff-check-blunder";
-    harness::Result r = check(dir, {"-t", "0.02", "--svg", name + ".svg", "A", "B"});
+    harness::Result r = check(dir, {"-t", "0.01", "--svg", name + ".svg", "A", "B"});
     ASSERT_EQ(r.exit_code, 1) << r.err;
     Plan plan = parse(read_file(name + ".svg"));
     double longest = attribute(plan.root, "data-vector-longest");
@@ -569,7 +569,7 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
             continue;
         }
         ++ordinary;
-        EXPECT_GT(m.length(), 10) << m.name;
+        EXPECT_GT(m.length(), 8) << m.name;
         EXPECT_LE(m.length(), longest) << m.name;
     }
     EXPECT_EQ(ordinary, 399u);
@@ -591,7 +591,7 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     int reaching = 0;
     for (int i = 0; i < 400; ++i) {
         double x = plan.x(512000 + 50 * (i % 20)), y = plan.y(4203000 + 50 * (i / 20));
-        reaching += pic.count(x + 10, y, 2, [](const unsigned char* p) {
+        reaching += pic.count(x + 8, y, 2, [](const unsigned char* p) {
             return p[2] > 140 && p[0] < 120 && p[2] > p[1] + 40;
         }) >= 2;
     }
