@@ -8,9 +8,9 @@
 namespace check {
 
 Grid::Grid(long double x0, long double y0, long double width, long double height, long double size)
-    : x0_(x0), y0_(y0), size_(size) {
-    columns_ = static_cast<std::size_t>(std::ceil(width / size)) + 1;
-    rows_ = static_cast<std::size_t>(std::ceil(height / size)) + 1;
+    : x0_(x0 - size / 2), y0_(y0 - size / 2), size_(size) {
+    columns_ = static_cast<std::size_t>(std::ceil(width / size)) + 2;
+    rows_ = static_cast<std::size_t>(std::ceil(height / size)) + 2;
 }
 
 Cell& Grid::add_station(long double x, long double y) {

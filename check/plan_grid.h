@@ -21,7 +21,9 @@ struct Cell {
 class Grid {
 public:
     // Cells of `size` pixels over a picture whose positions lie in
-    // [x0, x0 + width] and [y0, y0 + height].
+    // [x0, x0 + width] and [y0, y0 + height]. The cells' edges lie half a
+    // cell off the picture's edges: a station at the edge of the site, a
+    // round number of pixels from the frame, is then in the middle of one.
     Grid(long double x0, long double y0, long double width, long double height, long double size);
 
     // The cell of the position, which counts the station; may throw std::bad_alloc.

@@ -11,9 +11,24 @@
 namespace check {
 
 long double nice_below(long double x) {
-    long double p = std::pow(10.0L, std::floor(std::log10(x)));
+    x *= 1 + 1e-9L;
+    long double p = 1;
+    while (p > x) p /= 10;
+    while (p * 10 <= x) p *= 10;
     long double f = x / p;
     return (f >= 5 ? 5 : f >= 2 ? 2 : 1) * p;
+}
+
+long double settled_edge(long double edge, long double span, bool down) {
+    if (!(span > 0)) return edge;
+    long double quantum = std::ldexp(1.0L, std::ilogb(span) - 20), steps = edge / quantum;
+    return (down ? std::floor(steps) : std::ceil(steps)) * quantum;
+}
+
+long double settled(long double x) {
+    int exponent;
+    long double fraction = std::frexp(x, &exponent);
+    return std::ldexp(std::round(std::ldexp(fraction, 30)), exponent - 30);
 }
 
 int decimals_for(long double step) {
@@ -34,7 +49,7 @@ DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, 
     // The smallest size not below 95 in 100 of them.
     auto at = nonzero + static_cast<std::ptrdiff_t>((n * 95 + 99) / 100 - 1);
     std::nth_element(nonzero, at, sizes.end());
-    s.px_per_metre = typical / std::max(tolerance, static_cast<long double>(*at));
+    s.px_per_metre = settled(typical / std::max(tolerance, static_cast<long double>(*at)));
     s.longest = longest;
     s.bar_metres = nice_below(longest / s.px_per_metre);
     return s;

@@ -9,8 +9,18 @@
 
 namespace check {
 
-// The largest of 1, 2 and 5 times a power of ten that is not above x (x > 0).
+// The largest of 1, 2 and 5 times a power of ten that is not above x (x > 0);
+// an x a rounding below such a number counts as that number.
 long double nice_below(long double x);
+
+// x rounded to 30 significant bits. One platform computes in extended
+// precision, another in double: their results differ in the last bits, and
+// a layout figure rounded this way comes out the same on both.
+long double settled(long double x);
+
+// The edge of a plot spanning `span`, moved outward (down: toward lower
+// values) to a multiple of a power of two near a millionth of the span.
+long double settled_edge(long double edge, long double span, bool down);
 
 // Enough decimals to tell apart multiples of the step.
 int decimals_for(long double step);

@@ -139,7 +139,10 @@ void Plan::lay_out() {
     }
     widen(ext_.e_min, ext_.e_max, pad);
     widen(ext_.n_min, ext_.n_max, pad);
-    scale_ = std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min));
+    ext_.e_min = settled_edge(ext_.e_min, ext_.e_max - ext_.e_min, true);
+    ext_.n_max = settled_edge(ext_.n_max, ext_.n_max - ext_.n_min, false);
+    scale_ = settled(
+        std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min)));
     plot_w_ = (ext_.e_max - ext_.e_min) * scale_;
     plot_h_ = (ext_.n_max - ext_.n_min) * scale_;
 }
@@ -207,9 +210,11 @@ void Plan::sort_marks() {
 }
 
 void Plan::header() {
-    // Whole pixels, so that a screenshot of that size shows the whole plan.
-    width_ = std::ceil(std::max(left + plot_w_ + right_margin, min_width));
-    height_ = std::ceil(top + plot_h_ + axis_room + legend_height(counts_, in_.tolerances));
+    // Whole pixels, so that a screenshot of that size shows the whole plan
+    // (a plot of a whole number of pixels, give or take a rounding, adds none).
+    auto whole = [](long double v) { return std::ceil(v - 1e-6L); };
+    width_ = whole(std::max(left + plot_w_ + right_margin, min_width));
+    height_ = whole(top + plot_h_ + axis_room + legend_height(counts_, in_.tolerances));
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width_).view() << "\" height=\""
          << px(height_).view() << "\" viewBox=\"0 0 " << px(width_).view() << ' ' << px(height_).view() << "\"";
