@@ -250,12 +250,13 @@ std::map<std::string, std::vector<Box>> laid_out(const TempDir& dir, const std::
     return boxes;
 }
 
-// No two pieces of the title block and the legend overlap, nor two labels,
-// and each lies whole inside the picture.
+// No two pieces of the title block, the axes and the legend overlap, nor
+// two labels, and each lies whole inside the picture.
 void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const Plan& plan) {
     double width = attribute(plan.root, "width"), height = attribute(plan.root, "height");
-    std::map<std::string, std::vector<Box>> boxes = laid_out(dir, svg, {"title", "legend", "labels"});
+    std::map<std::string, std::vector<Box>> boxes = laid_out(dir, svg, {"title", "axes", "legend", "labels"});
     std::vector<Box> block = boxes["title"];
+    block.insert(block.end(), boxes["axes"].begin(), boxes["axes"].end());
     block.insert(block.end(), boxes["legend"].begin(), boxes["legend"].end());
     ASSERT_GE(boxes["legend"].size(), 8u);
     for (const std::vector<Box>* pieces : {&block, &boxes["labels"]}) {
