@@ -435,16 +435,18 @@ void Plan::one_file() {
     out_ << "</g>\n";
 }
 
+// The largest drawn last, over the others.
 void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
     out_ << "<g id=\"" << layer << "\">\n";
-    for (std::size_t i : kind.whole) {
+    for (std::size_t c = 0; c < kind.rest.occupied(); ++c) {
+        station_dot("beyond mean", kind.rest[c].mean_x(), kind.rest[c].mean_y(), "3", "");
+    }
+    for (auto it = kind.whole.rbegin(); it != kind.whole.rend(); ++it) {
+        std::size_t i = *it;
         Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
         station_dot(beyond ? "beyond" : "both", x(*p.first), y(*p.first), beyond ? "3" : "2.5",
                     shown_name(in_.second[i]));
         pair_marks(p, in_.second[i]);
-    }
-    for (std::size_t c = 0; c < kind.rest.occupied(); ++c) {
-        station_dot("beyond mean", kind.rest[c].mean_x(), kind.rest[c].mean_y(), "3", "");
     }
     out_ << "</g>\n";
 }

@@ -316,7 +316,7 @@ TEST(Plan, EachArrowFromItsPlaceTowardTheSecondPositionInLayers) {
         EXPECT_NEAR(m.y2 - m.y1, -t[3] * vectors, 0.02) << m.name << ": toward SECOND, north up";
         EXPECT_EQ(m.beyond(), m.name == "B") << m.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "D", "B", "C"})) << "ordinary first, beyond last, largest first";
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "D", "C", "B"})) << "ordinary first, beyond last, largest last";
     // Each bar up where SECOND is higher, as it is but for A.
     EXPECT_EQ(rises.size(), 4u);
     EXPECT_EQ(std::count_if(rises.begin(), rises.end(), [](double rise) { return rise > 0; }), 3);
