@@ -1,7 +1,7 @@
 // The CSV of stadiff-check (RFC 4180: a header row, CR LF line ends): one
 // row per station of SECOND, compared or only-second, in file order, then
-// one per station of FIRST whose name SECOND lacks (only-first). Written by
-// the run.
+// one per station of FIRST whose name SECOND lacks (only-first), each with
+// its differences and its coordinates in both files. Written by the run.
 #pragma once
 
 #include "check/report.h"

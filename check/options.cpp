@@ -5,9 +5,7 @@
 
 #include "check/message.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <string>
@@ -19,7 +17,7 @@
 namespace check {
 namespace {
 
-enum : int { horizontal_option = 256, vertical_option, csv_option, svg_option, list_option };
+enum : int { horizontal_option = 256, vertical_option, csv_option, svg_option, list_option, negative_option };
 
 constexpr option long_options[] = {
     {"tolerance", required_argument, nullptr, 't'},
@@ -28,6 +26,7 @@ constexpr option long_options[] = {
     {"csv", required_argument, nullptr, csv_option},
     {"svg", required_argument, nullptr, svg_option},
     {"list", no_argument, nullptr, list_option},
+    {"negative-elevations", no_argument, nullptr, negative_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -37,20 +36,24 @@ constexpr const char* help_text =
     "Usage: stadiff-check [OPTIONS] FIRST SECOND\n"
     "Compares two .XYZ coordinate files as STADIFF does (FIRST minus SECOND) and\n"
     "reports counts, statistics per component, the stations beyond tolerance and\n"
-    "the stations found in one file only. A name that does not exist is tried\n"
-    "again with .XYZ added.\n"
+    "the stations found in one file only. A name that is no file (none, or a\n"
+    "folder) is tried again with .XYZ added.\n"
     "\n"
     "  -t, --tolerance TOL   horizontal and vertical tolerance, metres\n"
     "      --horizontal TOL  tolerance on the horizontal distance, metres\n"
     "      --vertical TOL    tolerance on the elevation difference, metres\n"
     "      --csv FILE        one row per station, RFC 4180 (- : standard output)\n"
     "      --svg FILE        plan view of the differences (- : standard output)\n"
-    "      --list            every unmatched name, not only the first 20\n"
+    "      --list            every unmatched or repeated name, not only the first 20\n"
+    "      --negative-elevations\n"
+    "                        an elevation below 0 is a value; without it, as in\n"
+    "                        STADIFF, an elevation of 0 or below is missing\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one,\n"
-    "2 trouble (a bad option, a file that cannot be read or written).\n";
+    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one or no\n"
+    "station in both files, 2 trouble (a bad option, a file that cannot be read or\n"
+    "written, a file without station records).\n";
 
 void put(const char* text) {
     std::fputs(text, stdout);
@@ -63,16 +66,6 @@ int usage_error(std::string_view name, std::string_view reason) {
     return trouble;
 }
 
-// A tolerance: a plain decimal number of metres, not negative.
-bool parse_tolerance(const char* text, double* value) {
-    if (*text == '\0' || std::strspn(text, "0123456789.eE+-") != std::strlen(text)) return false;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(v) || !(v >= 0)) return false;
-    *value = v == 0 ? 0.0 : v;  // -0 is 0
-    return true;
-}
-
 // The option as the user wrote it, for a message: "--csv" or "-t".
 std::string written(char** argv, int index) {
     std::string arg = argv[index];
@@ -80,10 +73,17 @@ std::string written(char** argv, int index) {
     return arg.substr(0, 2);
 }
 
-// The option getopt_long has just refused.
+// The option getopt_long has just refused, as written.
 std::string offending(char** argv) {
+    if (std::strncmp(argv[optind - 1], "--", 2) == 0) return written(argv, optind - 1);
     if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
     return written(argv, optind - 1);
+}
+
+// A known long option given a value it does not take ("--help=x"): the C
+// libraries answer it with '?' or ':', but always name the option in optopt.
+bool value_not_taken(char** argv) {
+    return optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0 && std::strchr(argv[optind - 1], '=');
 }
 
 }  // namespace
@@ -94,12 +94,14 @@ int parse_options(int argc, char** argv, Options* options) {
     for (;;) {
         int c = getopt_long(argc, argv, ":t:hV", long_options, nullptr);
         if (c == -1) break;
-        double tolerance = 0;
+        if ((c == '?' || c == ':') && value_not_taken(argv)) return usage_error(offending(argv), "takes no value");
+        std::optional<Tolerance> tolerance;
         switch (c) {
         case 't':
         case horizontal_option:
         case vertical_option:
-            if (!parse_tolerance(optarg, &tolerance)) {
+            tolerance = Tolerance::parse(optarg);
+            if (!tolerance) {
                 return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
                                    std::string("'").append(optarg).append("' is not a number of metres, 0 or more"));
             }
@@ -112,6 +114,7 @@ int parse_options(int argc, char** argv, Options* options) {
             (c == csv_option ? options->csv : options->svg) = optarg;
             break;
         case list_option: options->list = true; break;
+        case negative_option: options->negative_elevations = true; break;
         case 'h': put(help_text); return within_tolerance;
         case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
         case ':': return usage_error(offending(argv), "needs a value");

@@ -2,21 +2,24 @@
 // the help and version texts. Parsed by the entry before the run starts.
 #pragma once
 
+#include "check/tolerance.h"
+
 #include <optional>
 #include <string>
 
 namespace check {
 
 struct Tolerances {
-    std::optional<double> horizontal;  // metres, on the horizontal distance
-    std::optional<double> vertical;    // metres, on |dZ|
+    std::optional<Tolerance> horizontal;  // on the horizontal distance
+    std::optional<Tolerance> vertical;    // on |dZ|
 };
 
 struct Options {
     std::string first, second;
     Tolerances tolerances;
     std::string csv, svg;  // empty: not written; "-": standard output
-    bool list = false;     // every unmatched name, not the first 20
+    bool list = false;     // every unmatched or repeated name, not the first 20
+    bool negative_elevations = false;  // an elevation below 0 is a value, not missing
 };
 
 // Returns -1 with the options filled in, or the exit status when the run is

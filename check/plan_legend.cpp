@@ -122,9 +122,9 @@ void text_line(TextOut& out, long double x, long double y, std::string_view text
 
 std::string tolerance_phrase(const Tolerances& t) {
     std::string phrase;
-    if (t.horizontal) phrase.append("horizontal ").append(decimal_text(*t.horizontal).view()).append(" m");
+    if (t.horizontal) phrase.append("horizontal ").append(t.horizontal->text()).append(" m");
     if (t.horizontal && t.vertical) phrase.append(", ");
-    if (t.vertical) phrase.append("vertical ").append(decimal_text(*t.vertical).view()).append(" m");
+    if (t.vertical) phrase.append("vertical ").append(t.vertical->text()).append(" m");
     return phrase;
 }
 

@@ -1,6 +1,7 @@
-// The report of stadiff-check on standard output: the counts, a table of
-// statistics per component, the stations beyond tolerance and the stations
-// found in one file only. Written by the run.
+// The report of stadiff-check on standard output, in sections: the counts,
+// the elevations taken as missing, a table of statistics per component, the
+// stations beyond tolerance, the names repeated and the stations found in
+// one file only. Written by the run.
 #pragma once
 
 #include "check/findings.h"
@@ -15,6 +16,8 @@ struct Inputs {
     const StationTable& first;
     const StationTable& second;
     const Tolerances& tolerances;
+    ElevationsMissing first_elevations{}, second_elevations{};
+    bool negative_elevations = false;  // elevations below 0 were read as values
 };
 
 inline constexpr std::size_t listed_names = 20;

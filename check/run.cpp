@@ -5,11 +5,11 @@
 
 #include "check/csv.h"
 #include "check/findings.h"
+#include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
 #include "check/report.h"
 #include "check/svg.h"
-#include "comparison/stations.h"
 #include "records/program.h"
 #include "records/units.h"
 
@@ -54,8 +54,19 @@ Status open_as(std::int32_t unit, const std::string& name) {
     return records::open_unit(unit, name, "OLD", true);
 }
 
+bool is_folder(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_directory(name, ec);
+}
+
+// Why the name could not be opened: a folder in plain words.
+std::string why_not_opened(const std::string& name, Status s) {
+    return is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
+}
+
 // Connects the unit to the file of the name, or of the name with .XYZ added
-// when only that exists; returns the name opened, or ends the run.
+// when no file has the name (none, or a folder); returns the name opened,
+// or ends the run.
 std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     if (name.find_first_not_of(' ') == std::string::npos) {
         complain(std::string("'").append(name).append("'"), "empty file name");
@@ -67,30 +78,38 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     }
     Status s = open_as(unit, name);
     if (s == 0) return name;
+    const Status not_found = records::failure_code(records::Cause::file_not_found);
+    bool folder = is_folder(name);
     std::string completed = name + ".XYZ";
-    if (s == records::failure_code(records::Cause::file_not_found) && completed.size() <= longest_name) {
+    if ((s == not_found || folder) && completed.size() <= longest_name) {
         Status t = open_as(unit, completed);
         if (t == 0) return completed;
-        if (t != s) {
-            complain(completed, message_of(t));
+        if (t != not_found) {
+            complain(completed, why_not_opened(completed, t));
             end(trouble);
         }
-        complain(name, "file not found, nor " + completed);
+        complain(name, folder ? "is a folder" : "file not found, nor " + completed);
         end(trouble);
     }
-    complain(name, message_of(s));
+    complain(name, why_not_opened(name, s));
     end(trouble);
 }
 
+// A file without one complete station is no coordinate file (an empty
+// file, a CSV, a plan view): nothing compared against it can pass.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
-                                                   std::string* opened) {
+                                                   std::string* opened, ElevationsMissing* elevations) {
     std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
-    comparison::load_stations(unit, *table);
+    if (!load(unit, options->negative_elevations, *table, elevations)) records::fail_run(records::Cause::no_memory);
     reading.clear();
+    if (table->count() == 0) {
+        complain(*opened, "no station records");
+        end(trouble);
+    }
     return table;
 }
 
@@ -106,6 +125,26 @@ void refuse_input_as_output(const std::string& output, const std::string& first,
     }
 }
 
+bool named_like_coordinate_file(const std::string& name) {
+    std::string leaf = std::filesystem::path(name).filename().string();
+    if (leaf.size() < 4) return false;
+    std::string end = leaf.substr(leaf.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return end == ".XYZ";
+}
+
+// A later run would read the output in place of a coordinate file when it
+// is named like one, or when it is NAME beside NAME.XYZ: given NAME, a run
+// opens NAME and tries NAME.XYZ only when NAME is no file.
+void warn_if_taken_for_input(const std::string& output) {
+    std::error_code ec;
+    if (named_like_coordinate_file(output)) {
+        complain(output, "warning: named like a coordinate file; a later run may read it as one");
+    } else if (std::filesystem::exists(output + ".XYZ", ec)) {
+        complain(output, "warning: a later run naming " + output + " reads this file in place of " + output + ".XYZ");
+    }
+}
+
 template <typename Write>
 void write_output(const std::string& target, Write write) {
     if (target.empty()) return;
@@ -113,19 +152,22 @@ void write_output(const std::string& target, Write write) {
     if (!file.open(target)) end(trouble);
     write(file.stream());
     if (!file.commit()) end(trouble);
+    if (target != "-") warn_if_taken_for_input(target);
 }
 
 void check_files() {
     const Options& o = *options;
     std::string first_name, second_name;
-    std::unique_ptr<StationTable> first = read_coordinate_file(1, o.first, &first_name);
-    std::unique_ptr<StationTable> second = read_coordinate_file(2, o.second, &second_name);
+    ElevationsMissing first_elevations, second_elevations;
+    std::unique_ptr<StationTable> first = read_coordinate_file(1, o.first, &first_name, &first_elevations);
+    std::unique_ptr<StationTable> second = read_coordinate_file(2, o.second, &second_name, &second_elevations);
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
     Findings findings;
     if (!find(*first, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
-    Inputs in{first_name, second_name, *first, *second, o.tolerances};
+    Inputs in{first_name,       second_name,       *first, *second, o.tolerances,
+              first_elevations, second_elevations, o.negative_elevations};
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) {
         if (!write_svg(f, in, findings)) records::fail_run(records::Cause::no_memory);
@@ -137,7 +179,9 @@ void check_files() {
             end(trouble);
         }
     }
-    end(findings.beyond.empty() ? within_tolerance : beyond_tolerance);
+    // Nothing compared passes nothing.
+    bool passed = findings.beyond.empty() && findings.counts.compared > 0;
+    end(passed ? within_tolerance : beyond_tolerance);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // `drawn_whole` marks is thinned to one mark per cell of the picture.
 #include "check/svg.h"
 
+#include "check/load.h"
 #include "check/plan_grid.h"
 #include "check/plan_labels.h"
 #include "check/plan_legend.h"
@@ -157,8 +158,8 @@ void Plan::sort_marks() {
         if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
     }
     const Tolerances& t = in_.tolerances;
-    vectors_ = choose_scale(horizontal, t.horizontal.value_or(0), typical_vector, longest_vector);
-    bars_ = choose_scale(vertical, t.vertical.value_or(0), typical_bar, longest_bar);
+    vectors_ = choose_scale(horizontal, t.horizontal ? t.horizontal->metres() : 0, typical_vector, longest_vector);
+    bars_ = choose_scale(vertical, t.vertical ? t.vertical->metres() : 0, typical_bar, longest_bar);
     horizontal = {}, vertical = {};
 
     for (int k = 0; k < 4; ++k) kinds_.emplace_back(new_grid());

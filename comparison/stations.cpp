@@ -54,6 +54,7 @@ bool StationReader::next(Station* station) {
             note_failure(s);
             if (s == records::end_of_file_status) return false;
             if (s != records::done) continue;
+            elevation_as_read_ = station->elevation;
             station->easting = present_or_missing(station->easting);
             station->northing = present_or_missing(station->northing);
             station->elevation = present_or_missing(station->elevation);

@@ -54,7 +54,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if [ "$fuzz_seconds" -gt 0 ]; then
     step "fuzzing, ${fuzz_seconds}s per target"
-    for target in record_input comparison real_fields record_output; do
+    for target in record_input comparison real_fields record_output tolerance; do
         corpus=$(mktemp -d)
         log=$(mktemp)
         cp tests/fuzz/corpus/"$target"/* "$corpus"/
