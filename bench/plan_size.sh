@@ -6,8 +6,8 @@
 #
 # STADIFF_BENCH_SIZES (stations per file, default "1000000") and
 # STADIFF_PLAN_BOUND (bytes, default 5000000) change the runs. Each size is
-# run without a tolerance, with 2 cm (a few hundred stations beyond) and
-# with 1 cm (tens of thousands beyond). Prints, per run, the plan's bytes,
+# run without a tolerance, with 2 cm (about a thousand stations beyond),
+# with 1 cm (tens of thousands beyond) and with 0 (nearly all beyond). Prints, per run, the plan's bytes,
 # the wall time of the run with the plan and without it, and, when
 # Chromium is installed, the time it takes to render the plan. Exits 1 when
 # a plan exceeds the bound.
@@ -50,7 +50,7 @@ for n in "${sizes[@]}"; do
     echo
     echo "$n stations per file; bound $bound bytes"
     printf '%-14s %12s %14s %14s %12s\n' "tolerance" "plan bytes" "run+plan s" "run alone s" "render s"
-    for tolerance in none 0.02 0.01; do
+    for tolerance in none 0.02 0.01 0; do
         options=()
         [[ $tolerance != none ]] && options=(-t "$tolerance")
         alone=$(seconds "$check" "${options[@]}" FIRST SECOND)

@@ -15,7 +15,7 @@ namespace {
 constexpr long double row_height = 18, text_indent = 92;
 
 enum Row {
-    both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, thinned_row,
+    both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
     beyond_rest_row, one_file_rest_row, unplaced_row, rows
 };
 
@@ -24,12 +24,15 @@ std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
     if (t.horizontal || t.vertical) shown.push_back(tolerance_row);
     if (c.cut) shown.push_back(cut_row);
     if (c.labelled + c.unlabelled > 0) shown.push_back(label_row);
+    if (c.dots_thinned) shown.push_back(dots_row);
     if (c.thinned) shown.push_back(thinned_row);
     if (c.beyond_rest > 0) shown.push_back(beyond_rest_row);
     if (c.one_file_rest > 0) shown.push_back(one_file_rest_row);
     if (c.unplaced > 0) shown.push_back(unplaced_row);
     return shown;
 }
+
+std::string cell(const PlanCounts& c) { return std::string(decimal_text(c.cell, 0).view()) + " px"; }
 
 std::string times(long double ratio) { return std::string(decimal_text(ratio, ratio < 10 ? 2 : 0).view()); }
 
@@ -45,7 +48,7 @@ void scale_bar(TextOut& out, long double x0, long double y0, long double length)
 // One group per row's sample, so that its pieces count as one.
 void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
     long double mid = y - 4;
-    OneFileMarks one = one_file_marks(c.thinned);
+    OneFileMarks one = one_file_marks(c.dots_thinned);
     out << "<g>";
     switch (row) {
     case both_row:
@@ -101,9 +104,11 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
     case label_row:
         return "labels: the " + grouped(c.labelled) + " largest beyond or cut" +
                (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
+    case dots_row:
+        return grouped(c.dots) + " stations in both files thinned to a dot per cell of " + cell(c) +
+               ", at their mean position";
     case thinned_row:
-        return grouped(c.ordinary) + " other compared stations thinned: per cell of " + std::string(decimal_text(c.cell, 0).view()) +
-               " px, a dot at their mean position with their mean arrow and bar";
+        return grouped(c.ordinary) + " compared within tolerance thinned to their mean arrow and bar per cell";
     case beyond_rest_row:
         return grouped(c.beyond_rest) + " more beyond tolerance, smaller: a red dot per cell";
     case one_file_rest_row: return grouped(c.one_file_rest) + " more in one file only: one mark per cell";

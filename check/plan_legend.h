@@ -16,6 +16,8 @@ namespace check {
 // What the plan drew, for the legend to say.
 struct PlanCounts {
     std::size_t unplaced = 0;                   // stations without a position, not drawn
+    std::size_t dots = 0;                       // stations in both files, each a dot
+    bool dots_thinned = false;                  // the dots in cells
     std::size_t ordinary = 0;                   // compared stations drawn as ordinary
     bool thinned = false;                       // the ordinary ones in cells
     long double cell = 0;                       // the side of a cell, pixels

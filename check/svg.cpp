@@ -205,6 +205,11 @@ void Plan::sort_marks() {
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
+    for (std::size_t i = 0; i < in_.first.count(); ++i) {
+        const Station& s = in_.first[i];
+        counts_.dots += placed(s) && !only_in(in_.second, s);
+    }
+    counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
     counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
@@ -373,7 +378,7 @@ void Plan::stations() {
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
         if (!placed(s) || only_in(in_.second, s)) continue;
-        if (!counts_.thinned) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+        if (!counts_.dots_thinned) station_dot("both", x(s), y(s), "2.5", shown_name(s));
         else cells.add_station(x(s), y(s));
     }
     for (std::size_t c = 0; c < cells.occupied(); ++c) {
@@ -412,7 +417,7 @@ void Plan::one_file() {
     for (int k = 2; k < 4; ++k) {
         const Kind& kind = kinds_[k];
         const StationTable& table = k == 2 ? in_.first : in_.second;
-        OneFileMarks one = one_file_marks(counts_.thinned);
+        OneFileMarks one = one_file_marks(counts_.dots_thinned);
         auto mark = [&](long double cx, long double cy, std::string_view name) {
             if (k == 2) {
                 out_ << "<circle class=\"one only-first\" cx=\"" << px(cx).view() << "\" cy=\"" << px(cy).view()

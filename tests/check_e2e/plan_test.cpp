@@ -538,6 +538,35 @@ TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
     }
 }
 
+// At a tolerance of 0 nearly every station is beyond it: the 5,000 largest
+// are drawn on their own, the dozen moved among them, the rest in cells.
+TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
+    TempDir dir;
+    Resurvey site = resurvey(200000, 11);
+    dir.write("A.XYZ", site.first);
+    dir.write("B.XYZ", site.second);
+    harness::Result r = check(dir, {"-t", "0", "--svg", "plan.svg", "A", "B"});
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    std::string svg = dir.read("plan.svg");
+    EXPECT_LT(svg.size(), 4000000u) << "a few MB at most";
+    Plan plan = parse(svg);
+    std::vector<std::string> legend = plan.legend();
+    auto shows = [&](const std::string& end) {
+        return std::any_of(legend.begin(), legend.end(), [&](const std::string& l) {
+            return l.size() > end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+        });
+    };
+    EXPECT_TRUE(shows(" stations in both files thinned to a dot per cell of 10 px, at their mean position"));
+    EXPECT_TRUE(shows(" more beyond tolerance, smaller: a red dot per cell"));
+    EXPECT_EQ(plan.beyond_dots.size(), 5000u);
+    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
+    for (const auto& [e, north] : site.beyond) {
+        EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, [](const unsigned char* p) {
+            return p[0] > 180 && p[1] < 90 && p[2] < 90;
+        }), 9) << "the red station at " << e << ", " << north;
+    }
+}
+
 TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     // 400 stations 50 m apart, each found again 6 mm further east; one
     // easting of SECOND mistyped by 461 km.
