@@ -52,7 +52,8 @@ void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, lon
     out << "<g>";
     switch (row) {
     case both_row:
-        out << "<circle class=\"both sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view() << "\" r=\"2.5\"/>";
+        out << "<circle class=\"both sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
+            << "\" r=\"2.5\"/>";
         break;
     case first_row:
         out << "<circle class=\"only-first sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
@@ -70,8 +71,8 @@ void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, lon
         if (s.bars.px_per_metre > 0) scale_bar(out, x, y, s.bars.bar_metres * s.bars.px_per_metre);
         break;
     case tolerance_row:
-        out << "<line class=\"vector beyond sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""
-            << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
+        out << "<line class=\"vector beyond sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view()
+            << "\" x2=\"" << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
         break;
     case cut_row:
         out << "<line class=\"vector sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""

@@ -68,6 +68,9 @@ struct Extent {
 };
 
 // Marks of one kind: the first `drawn_whole` on their own, the rest in cells.
+// Each kind is painted in a layer of its own.
+enum KindOf : std::size_t { beyond_kind, cut_kind, first_only_kind, second_only_kind, kinds };
+
 struct Kind {
     std::vector<std::size_t> whole;  // entries of their table, in the order drawn
     Grid rest;
@@ -92,6 +95,7 @@ private:
     long double y(const Station& s) const { return y(s.northing); }
     Grid new_grid() const { return Grid(left, top, plot_w_, plot_h_, cell_size); }
     void lay_out();
+    void choose_scales();
     void sort_marks();
     void header();
     void axes();
@@ -119,7 +123,7 @@ private:
     PlanCounts counts_;
     std::vector<Beyond> outliers_;  // cut, not beyond: largest first
     std::vector<std::size_t> ordinary_;
-    std::vector<Kind> kinds_;  // beyond, outliers, only in FIRST, only in SECOND
+    std::vector<Kind> kinds_;  // by KindOf
     std::vector<Label> wanted_;
     std::vector<PlacedLabel> labels_;
 };
@@ -148,9 +152,8 @@ void Plan::lay_out() {
     plot_h_ = (ext_.n_max - ext_.n_min) * scale_;
 }
 
-// Chooses the scales from every difference formed and sorts the marks into
-// their kinds.
-void Plan::sort_marks() {
+// The scales, from every difference formed.
+void Plan::choose_scales() {
     std::vector<double> horizontal, vertical;
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
         Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
@@ -160,10 +163,13 @@ void Plan::sort_marks() {
     const Tolerances& t = in_.tolerances;
     vectors_ = choose_scale(horizontal, t.horizontal ? t.horizontal->metres() : 0, typical_vector, longest_vector);
     bars_ = choose_scale(vertical, t.vertical ? t.vertical->metres() : 0, typical_bar, longest_bar);
-    horizontal = {}, vertical = {};
+}
 
-    for (int k = 0; k < 4; ++k) kinds_.emplace_back(new_grid());
-    Kind &beyond = kinds_[0], &outliers = kinds_[1], &first_only = kinds_[2], &second_only = kinds_[3];
+// Sorts the stations into the kinds of marks, and counts what the legend tells.
+void Plan::sort_marks() {
+    for (std::size_t k = 0; k < kinds; ++k) kinds_.emplace_back(new_grid());
+    Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind];
+    Kind &first_only = kinds_[first_only_kind], &second_only = kinds_[second_only_kind];
     for (const Beyond& b : f_.beyond) {
         const Station& s = *in_.first.find(in_.second[b.at].name);
         if (placed(s)) beyond.add(b.at, x(s), y(s));
@@ -194,7 +200,7 @@ void Plan::sort_marks() {
                      [](const Beyond& a, const Beyond& b) { return a.size > b.size; });
     // Outliers past those drawn on their own are thinned with the ordinary marks.
     for (std::size_t k = 0; k < outliers_.size(); ++k) {
-        if (k < drawn_whole) outliers.whole.push_back(outliers_[k].at);
+        if (k < drawn_whole) cut.whole.push_back(outliers_[k].at);
         else ordinary_.push_back(outliers_[k].at);
     }
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
@@ -406,7 +412,9 @@ void Plan::ordinary() {
     for (std::size_t k = 0; k < cells.occupied(); ++k) {
         const Cell& c = cells[k];
         auto mean = [](long double sum, std::size_t n) { return sum / static_cast<long double>(n); };
-        if (c.vectors > 0) arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
+        if (c.vectors > 0) {
+            arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
+        }
         if (c.bars > 0) bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
     }
     out_ << "</g>\n";
@@ -414,12 +422,12 @@ void Plan::ordinary() {
 
 void Plan::one_file() {
     out_ << "<g id=\"one-file\">\n";
-    for (int k = 2; k < 4; ++k) {
+    for (KindOf k : {first_only_kind, second_only_kind}) {
         const Kind& kind = kinds_[k];
-        const StationTable& table = k == 2 ? in_.first : in_.second;
+        const StationTable& table = k == first_only_kind ? in_.first : in_.second;
         OneFileMarks one = one_file_marks(counts_.dots_thinned);
         auto mark = [&](long double cx, long double cy, std::string_view name) {
-            if (k == 2) {
+            if (k == first_only_kind) {
                 out_ << "<circle class=\"one only-first\" cx=\"" << px(cx).view() << "\" cy=\"" << px(cy).view()
                      << "\" r=\"" << one.ring_radius << "\"";
             } else {
@@ -433,7 +441,7 @@ void Plan::one_file() {
             }
             out_ << "><title>";
             escaped(out_, name);
-            out_ << (k == 2 ? "</title></circle>\n" : "</title></rect>\n");
+            out_ << (k == first_only_kind ? "</title></circle>\n" : "</title></rect>\n");
         };
         for (std::size_t i : kind.whole) mark(x(table[i]), y(table[i]), shown_name(table[i]));
         for (std::size_t c = 0; c < kind.rest.occupied(); ++c) mark(kind.rest[c].mean_x(), kind.rest[c].mean_y(), "");
@@ -461,7 +469,7 @@ void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
 // gives its true size as the report shows it.
 void Plan::choose_labels() {
     std::vector<Label>& wanted = wanted_;
-    for (int k = 0; k < 2; ++k) {
+    for (KindOf k : {beyond_kind, cut_kind}) {
         for (std::size_t i : kinds_[k].whole) {
             if (wanted.size() == most_labels) break;
             const Station& s = in_.second[i];
@@ -482,7 +490,7 @@ void Plan::choose_labels() {
     }
     labels_ = place_labels(wanted, {left, top, left + plot_w_, top + plot_h_});
     counts_.labelled = labels_.size();
-    counts_.unlabelled = kinds_[0].count + outliers_.size() - labels_.size();
+    counts_.unlabelled = kinds_[beyond_kind].count + outliers_.size() - labels_.size();
 }
 
 void Plan::labels() {
@@ -497,6 +505,7 @@ void Plan::labels() {
 
 void Plan::write() {
     lay_out();
+    choose_scales();
     sort_marks();
     choose_labels();
     header();
@@ -504,8 +513,8 @@ void Plan::write() {
     stations();
     ordinary();
     one_file();
-    compared(kinds_[1], "outliers", false);
-    compared(kinds_[0], "beyond", true);
+    compared(kinds_[cut_kind], "outliers", false);
+    compared(kinds_[beyond_kind], "beyond", true);
     labels();
     PlanScales scales{scale_, vectors_, bars_};
     write_legend(out_, counts_, scales, in_.tolerances, left, top + plot_h_ + axis_room);

@@ -157,7 +157,8 @@ struct Picture {
 
 // Renders the SVG at its own size with headless Chromium and reads the PNG.
 Picture render(const std::string& svg_path, const std::string& png_path, const Plan& plan) {
-    int width = static_cast<int>(attribute(plan.root, "width")), height = static_cast<int>(attribute(plan.root, "height"));
+    int width = static_cast<int>(attribute(plan.root, "width"));
+    int height = static_cast<int>(attribute(plan.root, "height"));
     TempDir profile;
     std::vector<std::string> args = chromium_args(profile);
     args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
@@ -379,7 +380,8 @@ TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlanWithItsTicksIns
         Plan plan = parse(dir.read("plan.svg"));
         EXPECT_GT(plan.scale, 0);
         if (std::string(pair) != "SITE") {
-            EXPECT_EQ(csv_rows(dir.read("rows.csv")).size(), std::string(pair) == "ONE" || std::string(pair) == "FAR" ? 1u : 2u);
+            bool one = std::string(pair) == "ONE" || std::string(pair) == "FAR";
+            EXPECT_EQ(csv_rows(dir.read("rows.csv")).size(), one ? 1u : 2u);
         }
         // Each tick on its edge of the frame, inside it, where its value maps.
         std::regex tick("<line class=\"tick\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"[-0-9.]+\" y2=\"[-0-9.]+\"/>"
@@ -445,7 +447,8 @@ TEST(Plan, TheLegendStatesTheTolerancesGivenAndOnlyThose) {
         if (c.tolerances.empty()) {
             EXPECT_EQ(mentions, std::vector<std::string>{});
             EXPECT_EQ(title[2].text, "tolerances: none given");
-            EXPECT_EQ(title[3].text, "stations: 5 in FIRST, 5 in SECOND, 4 compared, 1 only in FIRST, 1 only in SECOND");
+            EXPECT_EQ(title[3].text,
+                      "stations: 5 in FIRST, 5 in SECOND, 4 compared, 1 only in FIRST, 1 only in SECOND");
         } else {
             EXPECT_EQ(mentions, std::vector<std::string>{"red: beyond tolerance, " + c.tolerances});
             EXPECT_EQ(title[2].text, "tolerances: " + c.tolerances);
@@ -607,7 +610,8 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].text, "P210 461000.0060 m") << "its true size";
     // Two scale bars, each of a readable length, in the legend.
-    std::regex bar("<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M([-0-9.]+),[-0-9.]+V[-0-9.]+H([-0-9.]+)");
+    std::regex bar(
+        "<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M([-0-9.]+),[-0-9.]+V[-0-9.]+H([-0-9.]+)");
     std::vector<double> bars;
     for (auto it = std::sregex_iterator(plan.svg.begin(), plan.svg.end(), bar); it != std::sregex_iterator(); ++it) {
         bars.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
