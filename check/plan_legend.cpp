@@ -99,11 +99,18 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
         return metres(s.bars.bar_metres) + ": bar of the change in elevation, up where SECOND is higher, " +
                "enlarged " + times(s.bars.px_per_metre / s.ground) + " times";
     case tolerance_row: return "red: beyond tolerance, " + tolerance_phrase(t);
-    case cut_row:
-        return "cut: longer than " + std::string(decimal_text(s.vectors.longest, 0).view()) + " px (arrow) or " +
-               std::string(decimal_text(s.bars.longest, 0).view()) + " px (bar), its true size in its label";
+    case cut_row: {
+        // Only a scale of some length cuts.
+        auto longest = [](const DifferenceScale& d, const char* what) {
+            return d.px_per_metre > 0 ? std::string(decimal_text(d.longest, 0).view()) + " px (" + what + ")" : "";
+        };
+        std::string arrow = longest(s.vectors, "arrow"), bar = longest(s.bars, "bar");
+        return "cut: longer than " + arrow + (arrow.empty() || bar.empty() ? "" : " or ") + bar +
+               ", its true size in its label";
+    }
     case label_row:
-        return "labels: the " + grouped(c.labelled) + " largest beyond or cut" +
+        return "labels: " + grouped(c.labelled) + (c.labelled == 1 ? " station" : " stations") +
+               " beyond or cut, the largest first" +
                (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
     case dots_row:
         return grouped(c.dots) + " stations in both files thinned to a dot per cell of " + cell(c) +

@@ -524,12 +524,9 @@ TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
         EXPECT_EQ(plan.only_second, site.only_second);
         std::size_t labels = plan.texts("labels").size();
         EXPECT_GE(labels, 10u) << "the dozen named, where their labels fit";
-        if (labels < 12) {
-            EXPECT_NE(std::find(legend.begin(), legend.end(),
-                                "labels: the " + std::to_string(labels) + " largest beyond or cut; " +
-                                    std::to_string(12 - labels) + " more not labelled"),
-                      legend.end());
-        }
+        std::string row = "labels: " + std::to_string(labels) + " stations beyond or cut, the largest first";
+        if (labels < 12) row += "; " + std::to_string(12 - labels) + " more not labelled";
+        EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
         Picture pic = render(name + ".svg", name + ".png", plan);
         expect_red_where_beyond(pic, plan);
         for (const auto& [e, north] : site.beyond) {
