@@ -40,8 +40,6 @@ private:
     void note_failure(records::Status status);
 
     std::int32_t unit_;
-    bool failed_ = false;           // the last read failed on the platform
-    std::uint64_t failed_at_ = 0;   // and stood here
     double elevation_as_read_ = 0;
 };
 

@@ -18,6 +18,7 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 [ -d /usr/include/gtest ] || missing+=(libgtest-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
 # stadiff-check's tests: its plan view in a real browser, its manual page.
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
 [ -x /usr/bin/chromium ] || missing+=(chromium fonts-dejavu-core)  # a font for the legend

@@ -273,7 +273,7 @@ TEST(ExitStatus, AFullStandardOutputIsTrouble) {
 
 TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     // The reads of SECOND fail for good after its first records, as on a
-    // removed stick: the reader meets the failure twice at one place.
+    // removed stick.
     TempDir dir;
     write_files(dir, three_first, three_second);
     harness::Result r = harness::run({.args = {"LD_PRELOAD=" IO_FAULT_SHIM, "IO_FAULT_FILE=B.XYZ", "IO_FAULT_OP=read",
@@ -301,8 +301,6 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
          "stadiff-check: command line: not enough memory\n"},
         {"at the copy of a long CSV name after both files are read", "B.XYZ", "300",
          {"--csv", long_csv, "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n"},
-        {"while the plan view is written", "*.tmp", "0", {"--svg", "plan.svg", "A.XYZ", "B.XYZ"},
-         "stadiff-check: comparison: not enough memory\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -318,6 +316,18 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
         EXPECT_EQ(r.out, "") << c.when;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.when;
     }
+    // From the making of an output's temporary file to its rename nothing
+    // takes memory, so none can run out while the plan view is written: it
+    // is complete, and no temporary file stays behind.
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    harness::Result r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=*.tmp",
+                                               "ALLOC_FAULT_MIN=0", "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY,
+                                               "--svg", "plan.svg", "--csv", "-", "A.XYZ", "B.XYZ"},
+                                      .cwd = dir.path(), .program = "/usr/bin/env"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.path("plan.svg")).substr(0, 5), "<?xml");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
