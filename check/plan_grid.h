@@ -25,6 +25,7 @@ public:
     // cell off the picture's edges: a station at the edge of the site, a
     // round number of pixels from the frame, is then in the middle of one.
     Grid(long double x0, long double y0, long double width, long double height, long double size);
+    Grid() = default;  // no cells, none occupied
 
     // The cell of the position, which counts the station; may throw std::bad_alloc.
     Cell& add_station(long double x, long double y);
@@ -35,8 +36,8 @@ public:
     long double size() const { return size_; }
 
 private:
-    long double x0_, y0_, size_;
-    std::size_t columns_, rows_;
+    long double x0_ = 0, y0_ = 0, size_ = 1;
+    std::size_t columns_ = 0, rows_ = 0;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> order_;
 };

@@ -85,6 +85,15 @@ void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, lon
     out << "</g>\n";
 }
 
+// "horizontal 0.0100 m, vertical 0.0100 m", each only where given.
+std::string tolerance_phrase(const Tolerances& t) {
+    std::string phrase;
+    if (t.horizontal) phrase.append("horizontal ").append(t.horizontal->text()).append(" m");
+    if (t.horizontal && t.vertical) phrase.append(", ");
+    if (t.vertical) phrase.append("vertical ").append(t.vertical->text()).append(" m");
+    return phrase;
+}
+
 std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
     switch (row) {
     case both_row: return "station in both files, at its position in FIRST";
@@ -133,41 +142,39 @@ void text_line(TextOut& out, long double x, long double y, std::string_view text
 
 }  // namespace
 
-std::string tolerance_phrase(const Tolerances& t) {
-    std::string phrase;
-    if (t.horizontal) phrase.append("horizontal ").append(t.horizontal->text()).append(" m");
-    if (t.horizontal && t.vertical) phrase.append(", ");
-    if (t.vertical) phrase.append("vertical ").append(t.vertical->text()).append(" m");
-    return phrase;
-}
-
-void write_title_block(TextOut& out, const Inputs& in, const Findings& f, long double x) {
+void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s) {
     const Tolerances& t = in.tolerances;
     bool given = t.horizontal || t.vertical;
-    const Counts& c = f.counts;
-    std::string counts = grouped(c.first) + " in FIRST, " + grouped(c.second) + " in SECOND, " + grouped(c.compared) +
-                         " compared, " + grouped(c.only_first) + " only in FIRST, " + grouped(c.only_second) +
+    const Counts& n = f.counts;
+    std::string counts = grouped(n.first) + " in FIRST, " + grouped(n.second) + " in SECOND, " + grouped(n.compared) +
+                         " compared, " + grouped(n.only_first) + " only in FIRST, " + grouped(n.only_second) +
                          " only in SECOND";
     if (given) counts += "; " + grouped(f.beyond.size()) + " beyond tolerance";
+    title_ = {std::string("FIRST: ").append(in.first_name), std::string("SECOND: ").append(in.second_name),
+              given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
+              "stations: " + counts};
+    for (Row row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
+    counts_ = c, scales_ = s;
+}
+
+long double Legend::height() const { return row_height * static_cast<long double>(rows_.size()) + 12; }
+
+void Legend::write_title(TextOut& out, long double x) const {
     out << "<g id=\"title\">\n";
-    text_line(out, x, 22, std::string("FIRST: ").append(in.first_name));
-    text_line(out, x, 40, std::string("SECOND: ").append(in.second_name));
-    text_line(out, x, 58, given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"));
-    text_line(out, x, 76, "stations: " + counts);
+    long double y = 22;
+    for (const std::string& line : title_) {
+        text_line(out, x, y, line);
+        y += row_height;
+    }
     out << "</g>\n";
 }
 
-long double legend_height(const PlanCounts& c, const Tolerances& t) {
-    return row_height * static_cast<long double>(rows_shown(c, t).size()) + 12;
-}
-
-void write_legend(TextOut& out, const PlanCounts& c, const PlanScales& s, const Tolerances& t, long double x,
-                  long double top) {
+void Legend::write(TextOut& out, long double x, long double top) const {
     out << "<g id=\"legend\">\n";
     long double y = top + 12;
-    for (Row row : rows_shown(c, t)) {
-        sample(out, row, c, s, x, y);
-        text_line(out, x + text_indent, y, row_text(row, c, s, t));
+    for (const auto& [row, text] : rows_) {
+        sample(out, static_cast<Row>(row), counts_, scales_, x, y);
+        text_line(out, x + text_indent, y, text);
         y += row_height;
     }
     out << "</g>\n";

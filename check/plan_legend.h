@@ -10,6 +10,9 @@
 #include "check/text_out.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace check {
 
@@ -44,13 +47,21 @@ struct PlanScales {
     DifferenceScale vectors, bars;
 };
 
-// "horizontal 0.0100 m, vertical 0.0100 m", each only where given.
-std::string tolerance_phrase(const Tolerances& t);
+// The title block's lines and the legend's rows, made before the plan's
+// file is: writing them takes no memory.
+class Legend {
+public:
+    // May throw std::bad_alloc.
+    void make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s);
+    long double height() const;
+    void write_title(TextOut& out, long double x) const;
+    void write(TextOut& out, long double x, long double top) const;
 
-void write_title_block(TextOut& out, const Inputs& in, const Findings& f, long double x);
-
-long double legend_height(const PlanCounts& c, const Tolerances& t);
-void write_legend(TextOut& out, const PlanCounts& c, const PlanScales& s, const Tolerances& t, long double x,
-                  long double top);
+private:
+    std::vector<std::string> title_;
+    std::vector<std::pair<int, std::string>> rows_;  // the row's kind and its text
+    PlanCounts counts_;
+    PlanScales scales_{};
+};
 
 }  // namespace check

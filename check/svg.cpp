@@ -83,10 +83,13 @@ struct Kind {
     }
 };
 
-class Plan {
+}  // namespace
+
+class PlanView::Plan {
 public:
-    Plan(TextOut& out, const Inputs& in, const Findings& f) : out_(out), in_(in), f_(f) {}
-    void write();
+    Plan(const Inputs& in, const Findings& f) : in_(in), f_(f) {}
+    void lay_out();
+    void write(std::FILE* stream);
 
 private:
     long double x(long double e) const { return left + (e - ext_.e_min) * scale_; }
@@ -94,9 +97,10 @@ private:
     long double x(const Station& s) const { return x(s.easting); }
     long double y(const Station& s) const { return y(s.northing); }
     Grid new_grid() const { return Grid(left, top, plot_w_, plot_h_, cell_size); }
-    void lay_out();
+    void frame();
     void choose_scales();
     void sort_marks();
+    void fill_cells();
     void header();
     void axes();
     void stations();
@@ -114,7 +118,7 @@ private:
     void bar(std::string_view kind, long double x0, long double y0, long double elevation);
     void pair_marks(const Pair& p, const Station& named);
 
-    TextOut& out_;
+    TextOut out_{nullptr};
     const Inputs& in_;
     const Findings& f_;
     Extent ext_;
@@ -126,9 +130,13 @@ private:
     std::vector<Kind> kinds_;  // by KindOf
     std::vector<Label> wanted_;
     std::vector<PlacedLabel> labels_;
+    Grid dots_, means_;  // the cells of a dense site
+    Legend legend_;
 };
 
-void Plan::lay_out() {
+using Plan = PlanView::Plan;
+
+void Plan::frame() {
     for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
         if (only_in(in_.first, in_.second[i])) ext_.take(in_.second[i]);
@@ -226,17 +234,18 @@ void Plan::header() {
     // (a plot of a whole number of pixels, give or take a rounding, adds none).
     auto whole = [](long double v) { return std::ceil(v - 1e-6L); };
     width_ = whole(std::max(left + plot_w_ + right_margin, min_width));
-    height_ = whole(top + plot_h_ + axis_room + legend_height(counts_, in_.tolerances));
+    height_ = whole(top + plot_h_ + axis_room + legend_.height());
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width_).view() << "\" height=\""
          << px(height_).view() << "\" viewBox=\"0 0 " << px(width_).view() << ' ' << px(height_).view() << "\"";
     // The mapping: x = data-x0 + (E - data-e0) * data-scale, y = data-y0 + (data-n0 - N) * data-scale;
     // a difference of d metres is drawn d * data-vector-scale (or data-bar-scale) pixels
     // long, at most data-vector-longest (data-bar-longest).
-    out_ << " data-e0=\"" << mapping(ext_.e_min) << "\" data-n0=\"" << mapping(ext_.n_max) << "\" data-x0=\""
-         << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\"" << mapping(scale_)
-         << "\" data-vector-scale=\"" << mapping(vectors_.px_per_metre) << "\" data-vector-longest=\""
-         << px(vectors_.longest).view() << "\" data-bar-scale=\"" << mapping(bars_.px_per_metre)
+    out_ << " data-e0=\"" << mapping(ext_.e_min).view() << "\" data-n0=\"" << mapping(ext_.n_max).view()
+         << "\" data-x0=\"" << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\""
+         << mapping(scale_).view() << "\" data-vector-scale=\"" << mapping(vectors_.px_per_metre).view()
+         << "\" data-vector-longest=\"" << px(vectors_.longest).view() << "\" data-bar-scale=\""
+         << mapping(bars_.px_per_metre).view()
          << "\" data-bar-longest=\"" << px(bars_.longest).view() << "\" data-legend-top=\""
          << px(top + plot_h_ + axis_room).view() << "\">\n";
     out_ << "<title>";
@@ -265,7 +274,7 @@ void Plan::header() {
             "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#e00000\"/></marker>\n"
             "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    write_title_block(out_, in_, f_, left);
+    legend_.write_title(out_, left);
 }
 
 void Plan::axes() {
@@ -378,39 +387,45 @@ void Plan::pair_marks(const Pair& p, const Station& named) {
     if (p.elevation) bar(p.broken & vertical ? " beyond" : "", x0, y0, p.d.elevation);
 }
 
+// The cells of a dense site: the stations' dots, and the mean difference of
+// the ordinary stations in each cell, drawn from their mean position.
+void Plan::fill_cells() {
+    if (counts_.dots_thinned) {
+        dots_ = new_grid();
+        for (std::size_t i = 0; i < in_.first.count(); ++i) {
+            const Station& s = in_.first[i];
+            if (placed(s) && !only_in(in_.second, s)) dots_.add_station(x(s), y(s));
+        }
+    }
+    if (!counts_.thinned) return;
+    means_ = new_grid();
+    for (std::size_t i : ordinary_) {
+        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
+        Cell& c = means_.add_station(x(*p.first), y(*p.first));
+        if (p.north && p.east) ++c.vectors, c.east += p.d.east, c.north += p.d.north;
+        if (p.elevation) ++c.bars, c.elevation += p.d.elevation;
+    }
+}
+
 void Plan::stations() {
     out_ << "<g id=\"stations\">\n";
-    Grid cells = new_grid();
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
+    for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
         const Station& s = in_.first[i];
-        if (!placed(s) || only_in(in_.second, s)) continue;
-        if (!counts_.dots_thinned) station_dot("both", x(s), y(s), "2.5", shown_name(s));
-        else cells.add_station(x(s), y(s));
+        if (placed(s) && !only_in(in_.second, s)) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
-    for (std::size_t c = 0; c < cells.occupied(); ++c) {
-        station_dot("both mean", cells[c].mean_x(), cells[c].mean_y(), "1.5", "");
+    for (std::size_t c = 0; c < dots_.occupied(); ++c) {
+        station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
     }
     out_ << "</g>\n";
 }
 
 void Plan::ordinary() {
     out_ << "<g id=\"ordinary\">\n";
-    if (!counts_.thinned) {
-        for (std::size_t i : ordinary_) pair_marks(pair_of(in_.first, in_.second[i], in_.tolerances), in_.second[i]);
-        out_ << "</g>\n";
-        return;
+    for (std::size_t i = 0; i < ordinary_.size() && !counts_.thinned; ++i) {
+        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), in_.second[ordinary_[i]]);
     }
-    // The mean difference of the stations in each cell, from their mean position.
-    Grid cells = new_grid();
-    for (std::size_t i : ordinary_) {
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        long double x0 = x(*p.first), y0 = y(*p.first);
-        Cell& c = cells.add_station(x0, y0);
-        if (p.north && p.east) ++c.vectors, c.east += p.d.east, c.north += p.d.north;
-        if (p.elevation) ++c.bars, c.elevation += p.d.elevation;
-    }
-    for (std::size_t k = 0; k < cells.occupied(); ++k) {
-        const Cell& c = cells[k];
+    for (std::size_t k = 0; k < means_.occupied(); ++k) {
+        const Cell& c = means_[k];
         auto mean = [](long double sum, std::size_t n) { return sum / static_cast<long double>(n); };
         if (c.vectors > 0) {
             arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
@@ -503,11 +518,17 @@ void Plan::labels() {
     out_ << "</g>\n";
 }
 
-void Plan::write() {
-    lay_out();
+void Plan::lay_out() {
+    frame();
     choose_scales();
     sort_marks();
     choose_labels();
+    fill_cells();
+    legend_.make(in_, f_, counts_, {scale_, vectors_, bars_});
+}
+
+void Plan::write(std::FILE* stream) {
+    out_ = TextOut(stream);
     header();
     axes();
     stations();
@@ -516,21 +537,25 @@ void Plan::write() {
     compared(kinds_[cut_kind], "outliers", false);
     compared(kinds_[beyond_kind], "beyond", true);
     labels();
-    PlanScales scales{scale_, vectors_, bars_};
-    write_legend(out_, counts_, scales, in_.tolerances, left, top + plot_h_ + axis_room);
+    legend_.write(out_, left, top + plot_h_ + axis_room);
     out_ << "</svg>\n";
 }
 
-}  // namespace
+PlanView::PlanView(const Inputs& in, const Findings& findings) : in_(in), findings_(findings) {}
 
-bool write_svg(std::FILE* stream, const Inputs& in, const Findings& findings) {
-    TextOut out(stream);
+PlanView::~PlanView() = default;
+
+bool PlanView::lay_out() {
     try {
-        Plan(out, in, findings).write();
+        plan_.reset(new Plan(in_, findings_));
+        plan_->lay_out();
         return true;
     } catch (const std::bad_alloc&) {
+        plan_.reset();
         return false;
     }
 }
+
+void PlanView::write(std::FILE* stream) { plan_->write(stream); }
 
 }  // namespace check

@@ -11,10 +11,27 @@
 #include "check/report.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace check {
 
-// False when no memory could be had for the work; the file is then unfinished.
-bool write_svg(std::FILE* stream, const Inputs& in, const Findings& findings);
+// The plan is laid out first, with all the memory it takes, and written
+// after: memory cannot run out while its file is being made.
+class PlanView {
+public:
+    PlanView(const Inputs& in, const Findings& findings);
+    ~PlanView();
+    // False when no memory could be had.
+    bool lay_out();
+    // Once laid out.
+    void write(std::FILE* stream);
+
+    class Plan;  // the layout and its writing, of svg.cpp
+
+private:
+    const Inputs& in_;
+    const Findings& findings_;
+    std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace check

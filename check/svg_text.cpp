@@ -1,6 +1,7 @@
 // SVG text pieces.
 #include "check/svg_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace check {
@@ -8,10 +9,10 @@ namespace check {
 // 12 digits: a millionth of a pixel on the widest plan, and fewer than the
 // digits in which the extended arithmetic of one platform and the double
 // arithmetic of another agree.
-std::string mapping(long double v) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.12Lg", v);
-    return text;
+MappingText mapping(long double v) {
+    MappingText m;
+    m.size = std::clamp(std::snprintf(m.text, sizeof m.text, "%.12Lg", v), 0, static_cast<int>(sizeof m.text) - 1);
+    return m;
 }
 
 void escaped(TextOut& out, std::string_view text) {

@@ -15,7 +15,12 @@ namespace check {
 inline NumberText px(long double v) { return hundredths_text(v); }
 
 // A value of the mapping, whatever its size, to 12 digits.
-std::string mapping(long double v);
+struct MappingText {
+    char text[48];
+    int size;
+    std::string_view view() const { return {text, static_cast<std::size_t>(size)}; }
+};
+MappingText mapping(long double v);
 
 // Text content or attribute value: markup escaped, the bytes of a name above
 // 127 taken as Latin-1 characters, control characters shown as "?".

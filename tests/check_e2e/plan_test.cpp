@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "check_e2e/check_e2e.h"
+#include "harness/sanitized.h"
 
 namespace check_e2e {
 namespace {
@@ -564,6 +565,29 @@ TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
         EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, [](const unsigned char* p) {
             return p[0] > 180 && p[1] < 90 && p[2] < 90;
         }), 9) << "the red station at " << e << ", " << north;
+    }
+}
+
+// The plan takes all its memory before its file is made: with none to be
+// had once the temporary file is open, the plan is still written whole, on
+// a sparse site and on a dense one with every kind of cell.
+TEST(Plan, WrittenWithoutMemoryOnceItsFileIsOpen) {
+    if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
+    for (const auto& [n, tolerance] : {std::pair{3000, "0.02"}, std::pair{20000, "0"}}) {
+        SCOPED_TRACE(n);
+        TempDir dir;
+        Resurvey site = resurvey(n, 5);
+        dir.write("A.XYZ", site.first);
+        dir.write("B.XYZ", site.second);
+        harness::Result plain = check(dir, {"-t", tolerance, "--svg", "plain.svg", "A", "B"});
+        ASSERT_EQ(plain.exit_code, 1) << plain.err;
+        harness::Result r = harness::run(
+            {.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=*.tmp", "ALLOC_FAULT_MIN=0",
+                      STADIFF_CHECK_BINARY, "-t", tolerance, "--svg", "plan.svg", "--csv", "-", "A", "B"},
+             .cwd = dir.path(), .program = "/usr/bin/env", .timeout_ms = 60000});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(dir.read("plan.svg") == dir.read("plain.svg"));
     }
 }
 
