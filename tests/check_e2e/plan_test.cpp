@@ -131,18 +131,15 @@ std::vector<std::string> chromium_args(const TempDir& profile) {
     return args;
 }
 
+// Colours of an RGB pixel.
+bool red(const unsigned char* p) { return p[0] > 180 && p[1] < 90 && p[2] < 90; }
+bool blue(const unsigned char* p) { return p[2] > 140 && p[0] < 120 && p[2] > p[1] + 40; }
+
 struct Picture {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> rgb;
     const unsigned char* at(unsigned x, unsigned y) const { return &rgb[3 * (y * width + x)]; }
-    bool red(unsigned x, unsigned y) const {
-        const unsigned char* p = at(x, y);
-        return p[0] > 180 && p[1] < 90 && p[2] < 90;
-    }
-    bool blue(unsigned x, unsigned y) const {
-        const unsigned char* p = at(x, y);
-        return p[2] > 140 && p[0] < 120 && p[2] > p[1] + 40;
-    }
+    bool red(unsigned x, unsigned y) const { return check_e2e::red(at(x, y)); }
     // Pixels in the square of the half side around (x, y) that pass the test.
     template <typename Test>
     int count(double x, double y, double half, Test test) const {
@@ -531,9 +528,7 @@ TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
         Picture pic = render(name + ".svg", name + ".png", plan);
         expect_red_where_beyond(pic, plan);
         for (const auto& [e, north] : site.beyond) {
-            EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, [](const unsigned char* p) {
-                return p[0] > 180 && p[1] < 90 && p[2] < 90;
-            }), 9) << "the red station at " << e << ", " << north;
+            EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
         }
         expect_nothing_overlaps(dir, svg, plan);
     }
@@ -562,9 +557,7 @@ TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
     EXPECT_EQ(plan.beyond_dots.size(), 5000u);
     Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
     for (const auto& [e, north] : site.beyond) {
-        EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, [](const unsigned char* p) {
-            return p[0] > 180 && p[1] < 90 && p[2] < 90;
-        }), 9) << "the red station at " << e << ", " << north;
+        EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
     }
 }
 
@@ -646,9 +639,7 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     int reaching = 0;
     for (int i = 0; i < 400; ++i) {
         double x = plan.x(512000 + 50 * (i % 20)), y = plan.y(4203000 + 50 * (i / 20));
-        reaching += pic.count(x + 8, y, 2, [](const unsigned char* p) {
-            return p[2] > 140 && p[0] < 120 && p[2] > p[1] + 40;
-        }) >= 2;
+        reaching += pic.count(x + 8, y, 2, blue) >= 2;
     }
     EXPECT_GE(reaching, 390);
 }
