@@ -102,6 +102,7 @@ private:
     void sort_marks();
     void fill_cells();
     void header();
+    long double tick_step(long double lo, long double hi, bool easting) const;
     void axes();
     void stations();
     void ordinary();
@@ -277,13 +278,28 @@ void Plan::header() {
     legend_.write_title(out_, left);
 }
 
+// A round step giving about five ticks, widened until the labels of
+// neighbouring ticks keep apart: side by side under the plot (their width
+// taken at the widest a digit of the font is), one above the other beside it.
+long double Plan::tick_step(long double lo, long double hi, bool easting) const {
+    long double step = nice_below((hi - lo) / 5);
+    for (int widened = 0; widened < 40; ++widened) {
+        int decimals = decimals_for(step);
+        std::size_t chars = std::max(decimal_text(lo, decimals).view().size(), decimal_text(hi, decimals).view().size());
+        long double room = easting ? 7.7L * static_cast<long double>(chars) + 8 : label_font + 8;
+        if (step * scale_ >= room) break;
+        step = nice_below(step * 2.5L);
+    }
+    return step;
+}
+
 void Plan::axes() {
-    out_ << "<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top).view() << "\" width=\""
+    out_ << "<g id=\"axes\">\n<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top).view() << "\" width=\""
          << px(plot_w_).view() << "\" height=\"" << px(plot_h_).view() << "\"/>\n";
     long double bottom = top + plot_h_;
     for (int axis = 0; axis < 2; ++axis) {
         long double lo = axis == 0 ? ext_.e_min : ext_.n_min, hi = axis == 0 ? ext_.e_max : ext_.n_max;
-        long double step = nice_below((hi - lo) / 5);
+        long double step = tick_step(lo, hi, axis == 0);
         int decimals = decimals_for(step);
         long double first = std::ceil(lo / step);
         for (int k = 0; k < max_ticks; ++k) {
@@ -306,8 +322,8 @@ void Plan::axes() {
     }
     out_ << "<text x=\"" << px(left + plot_w_ / 2).view() << "\" y=\"" << px(bottom + 36).view()
          << "\" text-anchor=\"middle\">E(X), metres</text>\n";
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top - 8).view()
-         << "\" text-anchor=\"end\">N(Y), metres</text>\n";
+    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top - 12).view()
+         << "\" text-anchor=\"end\">N(Y), metres</text>\n</g>\n";
 }
 
 void Plan::station_dot(std::string_view kind, long double x0, long double y0, std::string_view r,

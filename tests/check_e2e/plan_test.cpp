@@ -257,7 +257,8 @@ void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const P
     std::vector<Box> block = boxes["title"];
     block.insert(block.end(), boxes["axes"].begin(), boxes["axes"].end());
     block.insert(block.end(), boxes["legend"].begin(), boxes["legend"].end());
-    ASSERT_GE(boxes["legend"].size(), 8u);
+    ASSERT_GE(boxes["legend"].size(), 10u) << "five rows at least, each a sample and a text";
+    ASSERT_GE(boxes["axes"].size(), 11u) << "the frame, the axes' names, two ticks and labels on each";
     for (const std::vector<Box>* pieces : {&block, &boxes["labels"]}) {
         for (std::size_t i = 0; i < pieces->size(); ++i) {
             const Box& a = (*pieces)[i];
@@ -408,8 +409,12 @@ TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlanWithItsTicksIns
                 }
             }
         }
-        EXPECT_GE(eastings, 2);
+        // Labels of 309 digits leave room for one easting tick; the others'
+        // labels, and the ticks at the frame's corners (ONE), meet nothing.
+        bool far = std::string(pair) == "FAR" || std::string(pair) == "HUGE";
+        EXPECT_GE(eastings, far ? 1 : 2);
         EXPECT_GE(northings, 2);
+        if (!far) expect_nothing_overlaps(dir, plan.svg, plan);
     }
 }
 
