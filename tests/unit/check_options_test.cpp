@@ -57,42 +57,50 @@ TEST(Options, UsableCommandLines) {
     EXPECT_TRUE(o.negative_elevations);
 }
 
+// Each case with the whole of standard error it gives: one message, then
+// the pointer to --help.
 TEST(Options, UnusableCommandLinesEndWithStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"A"},
-        {"A", "B", "C"},
-        {"--frobnicate", "A", "B"},
-        {"-x", "A", "B"},
-        {"-t"},
-        {"A", "B", "--csv"},
-        {"-t", "abc", "A", "B"},
-        {"-t", "-0.01", "A", "B"},
-        {"-t", "inf", "A", "B"},
-        {"-t", "nan", "A", "B"},
-        {"-t", "0x10", "A", "B"},
-        {"-t", "1e999", "A", "B"},
-        {"-t", "1e-10000", "A", "B"},
-        {"-t", "", "A", "B"},
-        {"--vertical", "1,5", "A", "B"},
-        {"--list=yes", "A", "B"},
-        {"--h", "A", "B"},  // ambiguous: --help or --horizontal
-        {"--csv", "", "A", "B"},
-        {"--csv", "-", "--svg", "-", "A", "B"},
-        {"--csv", "x", "--svg", "x", "A", "B"},
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"A"}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"A", "B", "C"}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"--frobnicate", "A", "B"}, "--frobnicate: unknown or ambiguous option, or a value it does not take"},
+        {{"-x", "A", "B"}, "-x: unknown or ambiguous option, or a value it does not take"},
+        {{"-t"}, "-t: needs a value"},
+        {{"A", "B", "--tolerance"}, "--tolerance: needs a value"},
+        {{"A", "B", "--horizontal"}, "--horizontal: needs a value"},
+        {{"A", "B", "--vertical"}, "--vertical: needs a value"},
+        {{"A", "B", "--csv"}, "--csv: needs a value"},
+        {{"A", "B", "--svg"}, "--svg: needs a value"},
+        {{"-t", "abc", "A", "B"}, "-t: 'abc' is not a number of metres, 0 or more"},
+        {{"-t", "-0.01", "A", "B"}, "-t: '-0.01' is not a number of metres, 0 or more"},
+        {{"-t", "inf", "A", "B"}, "-t: 'inf' is not a number of metres, 0 or more"},
+        {{"-t", "nan", "A", "B"}, "-t: 'nan' is not a number of metres, 0 or more"},
+        {{"-t", "0x10", "A", "B"}, "-t: '0x10' is not a number of metres, 0 or more"},
+        {{"-t", "1e999", "A", "B"}, "-t: '1e999' is not a number of metres, 0 or more"},
+        {{"-t", "1e-10000", "A", "B"}, "-t: '1e-10000' is not a number of metres, 0 or more"},
+        {{"-t", "", "A", "B"}, "-t: '' is not a number of metres, 0 or more"},
+        {{"--vertical", "1,5", "A", "B"}, "--vertical: '1,5' is not a number of metres, 0 or more"},
+        {{"--list=yes", "A", "B"}, "--list: takes no value"},
+        // ambiguous: --help or --horizontal
+        {{"--h", "A", "B"}, "--h: unknown or ambiguous option, or a value it does not take"},
+        {{"--csv", "", "A", "B"}, "--csv: empty file name"},
+        {{"--csv", "-", "--svg", "-", "A", "B"}, "-: only one of --csv and --svg can go to standard output"},
+        {{"--csv", "x", "--svg", "x", "A", "B"}, "x: --csv and --svg name the same file"},
     };
-    testing::internal::CaptureStderr();
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
         check::Options o;
         std::string shown;
-        for (const std::string& a : args) shown += "'" + a + "' ";
-        EXPECT_EQ(parse(args, &o), 2) << shown;
+        for (const std::string& a : c.args) shown += "'" + a + "' ";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(c.args, &o), 2) << shown;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "stadiff-check: " + c.message + "\nTry 'stadiff-check --help' for more information.\n")
+            << shown;
     }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("stadiff-check: --frobnicate: unknown"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: -t: 'abc' is not a number"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: -t: needs a value"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: --csv: needs a value"), std::string::npos) << err;
 }
 
 // An option given a value it does not take is named as written.
