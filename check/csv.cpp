@@ -44,10 +44,10 @@ void coordinate_fields(TextOut& out, const Station* s) {
 void write_csv(std::FILE* stream, const Inputs& in) {
     TextOut out(stream);
     out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n";
+    SearchInOrder in_first(in.first, in.second);
     for (std::size_t i = 0; i < in.second.count(); ++i) {
         const Station& s = in.second[i];
-        prepare_search(in.first, in.second, i);
-        Pair p = pair_of(in.first, s, in.tolerances);
+        Pair p = pair_of(in_first.find(i), s, in.tolerances);
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
             out << ",only-second,,,,,";
@@ -64,9 +64,9 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         coordinate_fields(out, &s);
         out << "\r\n";
     }
+    SearchInOrder in_second(in.second, in.first);
     for (std::size_t i = 0; i < in.first.count(); ++i) {
-        prepare_search(in.second, in.first, i);
-        if (!only_in(in.second, in.first[i])) continue;
+        if (in_second.find(i) != nullptr) continue;
         name_field(out, shown_name(in.first[i]));
         out << ",only-first,,,,,";
         coordinate_fields(out, &in.first[i]);

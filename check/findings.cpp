@@ -54,8 +54,7 @@ bool subtractable(double a, double b) { return (a > 0) == (b > 0) || std::fabs(a
 
 // The repeated names of the table and those the other lacks, with one
 // search per station and one in the other table per name. A station that
-// is the first of its name is its own search's first try; the searches in
-// the other table are prepared a few stations ahead.
+// is the first of its name is its own search's first try.
 void list_names(const StationTable& table, const StationTable& other, Names* names) {
     std::unordered_map<const Station*, std::size_t> repeats;  // first station of a name: later ones
     std::vector<bool> repeat(table.count());
@@ -65,13 +64,13 @@ void list_names(const StationTable& table, const StationTable& other, Names* nam
         repeat[i] = true;
         ++repeats[&table[first]];
     }
+    SearchInOrder in_other(other, table);
     for (std::size_t i = 0; i < table.count(); ++i) {
-        prepare_search(other, table, i);
         if (repeat[i]) continue;
         auto r = repeats.empty() ? repeats.end() : repeats.find(&table[i]);
         std::size_t times = r == repeats.end() ? 1 : r->second + 1;
         if (times > 1) names->repeated.push_back({i, times});
-        if (only_in(other, table[i])) names->only.push_back({i, times});
+        if (in_other.find(i) == nullptr) names->only.push_back({i, times});
     }
 }
 
@@ -93,8 +92,12 @@ std::string_view broken_name(unsigned broken) {
 }
 
 Pair pair_of(const StationTable& first, const Station& second, const Tolerances& tolerances) {
+    return pair_of(first.find(second.name), second, tolerances);
+}
+
+Pair pair_of(const Station* first, const Station& second, const Tolerances& tolerances) {
     Pair p;
-    p.first = first.find(second.name);
+    p.first = first;
     if (p.first == nullptr) return p;
     const Station& a = *p.first;
     p.d = comparison::differences(a, second);
@@ -122,9 +125,9 @@ bool find(const StationTable& first, const StationTable& second, const Tolerance
     c.first = first.count();
     c.second = second.count();
     try {
+        SearchInOrder in_first(first, second);
         for (std::size_t i = 0; i < second.count(); ++i) {
-            prepare_search(first, second, i);
-            Pair p = pair_of(first, second[i], tolerances);
+            Pair p = pair_of(in_first.find(i), second[i], tolerances);
             if (p.first == nullptr) {
                 ++c.only_second;
                 continue;

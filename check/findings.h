@@ -22,7 +22,7 @@ namespace check {
 
 using comparison::Station;
 using comparison::StationTable;
-using comparison::prepare_search;
+using comparison::SearchInOrder;
 
 enum Broken : unsigned { none = 0, horizontal = 1, vertical = 2 };
 
@@ -42,6 +42,9 @@ struct Pair {
     unsigned broken = none;  // decided on the values as shown
 };
 
+// The pair of a station of SECOND and its entry of FIRST (nullptr: none),
+// or the entry that FIRST holds for it.
+Pair pair_of(const Station* first, const Station& second, const Tolerances& tolerances);
 Pair pair_of(const StationTable& first, const Station& second, const Tolerances& tolerances);
 
 struct Counts {
@@ -78,9 +81,5 @@ struct Findings {
 bool find(const StationTable& first, const StationTable& second, const Tolerances& tolerances,
           Findings* findings);
 
-// Whether a station of FIRST has no station of the same name in SECOND.
-inline bool only_in(const StationTable& other, const Station& station) {
-    return other.find(station.name) == nullptr;
-}
 
 }  // namespace check

@@ -139,9 +139,9 @@ using Plan = PlanView::Plan;
 
 void Plan::frame() {
     for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
+    SearchInOrder in_first(in_.first, in_.second);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        prepare_search(in_.first, in_.second, i);
-        if (only_in(in_.first, in_.second[i])) ext_.take(in_.second[i]);
+        if (in_first.find(i) == nullptr) ext_.take(in_.second[i]);
     }
     // Room inside the frame for the longest mark of a station at the edge.
     long double span_e = ext_.e_max - ext_.e_min, span_n = ext_.n_max - ext_.n_min, pad = 1;
@@ -165,9 +165,9 @@ void Plan::frame() {
 // The scales, from every difference formed.
 void Plan::choose_scales() {
     std::vector<double> horizontal, vertical;
+    SearchInOrder in_first(in_.first, in_.second);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        prepare_search(in_.first, in_.second, i);
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
+        Pair p = pair_of(in_first.find(i), in_.second[i], in_.tolerances);
         if (p.north && p.east) horizontal.push_back(static_cast<double>(p.distance));
         if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
     }
@@ -185,10 +185,10 @@ void Plan::sort_marks() {
         const Station& s = *in_.first.find(in_.second[b.at].name);
         if (placed(s)) beyond.add(b.at, x(s), y(s));
     }
+    SearchInOrder in_first(in_.first, in_.second);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
         const Station& s = in_.second[i];
-        prepare_search(in_.first, in_.second, i);
-        Pair p = pair_of(in_.first, s, in_.tolerances);
+        Pair p = pair_of(in_first.find(i), s, in_.tolerances);
         if (p.first == nullptr) {
             if (!placed(s)) ++counts_.unplaced;
             else second_only.add(i, x(s), y(s));
@@ -215,19 +215,19 @@ void Plan::sort_marks() {
         if (k < drawn_whole) cut.whole.push_back(outliers_[k].at);
         else ordinary_.push_back(outliers_[k].at);
     }
+    SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
-        prepare_search(in_.second, in_.first, i);
-        if (!only_in(in_.second, s)) continue;
+        if (in_second.find(i) != nullptr) continue;
         if (!placed(s)) ++counts_.unplaced;
         else first_only.add(i, x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
+    SearchInOrder in_second_again(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
-        prepare_search(in_.second, in_.first, i);
-        counts_.dots += placed(s) && !only_in(in_.second, s);
+        counts_.dots += placed(s) && in_second_again.find(i) != nullptr;
     }
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
@@ -413,10 +413,10 @@ void Plan::pair_marks(const Pair& p, const Station& named) {
 void Plan::fill_cells() {
     if (counts_.dots_thinned) {
         dots_ = new_grid();
+        SearchInOrder in_second(in_.second, in_.first);
         for (std::size_t i = 0; i < in_.first.count(); ++i) {
             const Station& s = in_.first[i];
-            prepare_search(in_.second, in_.first, i);
-            if (placed(s) && !only_in(in_.second, s)) dots_.add_station(x(s), y(s));
+            if (placed(s) && in_second.find(i) != nullptr) dots_.add_station(x(s), y(s));
         }
     }
     if (!counts_.thinned) return;
@@ -431,10 +431,10 @@ void Plan::fill_cells() {
 
 void Plan::stations() {
     out_ << "<g id=\"stations\">\n";
+    SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
         const Station& s = in_.first[i];
-        prepare_search(in_.second, in_.first, i);
-        if (placed(s) && !only_in(in_.second, s)) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+        if (placed(s) && in_second.find(i) != nullptr) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
     for (std::size_t c = 0; c < dots_.occupied(); ++c) {
         station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");

@@ -143,11 +143,24 @@ private:
     bool last_waits_ = false;
 };
 
-// For a caller that searches the table for the names of another table's
-// entries in their order (stadiff-check): the search for entry i + 8 gets
-// its slot asked for, the one for entry i + 4 its entry, so that searches
-// landing at random in a large table overlap their cache misses. Only a
-// hint, called before the search for entry i.
-void prepare_search(const StationTable& table, const StationTable& names, std::size_t i);
+// Searches of the table for the names of another table's entries in their
+// order (stadiff-check walks one table against the other). While the two
+// follow one order the entry after the last one found is tried first; out
+// of it each search is prepared a few entries ahead (the slot 16 ahead, the
+// entry 8 ahead), so that searches landing at random in a large table
+// overlap their cache misses.
+class SearchInOrder {
+public:
+    SearchInOrder(const StationTable& table, const StationTable& names) : table_(table), names_(names) {}
+
+    // The first entry of the table named as entry i of `names`, or nullptr.
+    const Station* find(std::size_t i);
+
+private:
+    const StationTable& table_;
+    const StationTable& names_;
+    std::size_t next_ = 0;  // the entry after the last one found
+    bool in_order_ = true;
+};
 
 }  // namespace comparison
