@@ -81,5 +81,4 @@ struct Findings {
 bool find(const StationTable& first, const StationTable& second, const Tolerances& tolerances,
           Findings* findings);
 
-
 }  // namespace check

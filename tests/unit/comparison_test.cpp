@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,28 @@ TEST(StationTable, NamesOfTheSameSlotAndTagAreBothFound) {
     for (const auto& [name, entry] : {std::pair{a, 0}, {b, 1}, {std::string("OTHER"), 2}}) {
         const Station* found = table.find(station(name, 0, 0, 0).name);
         EXPECT_EQ(found, &table[entry]) << name;
+    }
+}
+
+// A walk of one table against another finds for each entry what a search
+// of its own finds, whether the two follow one order, another, or one for a
+// while and then none, and past names the other table lacks or repeats.
+TEST(StationTable, ASearchInOrderFindsWhatEachSearchFinds) {
+    constexpr int n = 60000;
+    auto table = std::make_unique<comparison::StationTable>();
+    for (int i = 0; i < n; ++i) table->add(station("P" + std::to_string(i % 50000), i, 0, 0));  // repeats
+    std::vector<int> same(n), shuffled(n), switching(n);
+    for (int i = 0; i < n; ++i) same[i] = i;
+    shuffled = same;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    for (int i = 0; i < n; ++i) switching[i] = (i / 1000) % 2 == 0 ? i : shuffled[i];
+    for (const auto* order : {&same, &shuffled, &switching}) {
+        auto names = std::make_unique<comparison::StationTable>();
+        for (int k : *order) names->add(station((k % 7 == 3 ? "Q" : "P") + std::to_string(k), 0, 0, 0));
+        comparison::SearchInOrder search(*table, *names);
+        for (std::size_t i = 0; i < names->count(); ++i) {
+            ASSERT_EQ(search.find(i), table->find((*names)[i].name)) << i;
+        }
     }
 }
 
