@@ -20,6 +20,7 @@ command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 # stadiff-check's tests: its plan view in a real browser, its manual page.
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+[ -f /usr/include/eigen3/Eigen/Dense ] || missing+=(libeigen3-dev)  # the fits of stadiff-check
 [ -x /usr/bin/chromium ] || missing+=(chromium fonts-dejavu-core)  # a font for the legend
 command -v xmllint >/dev/null 2>&1 || missing+=(libxml2-utils)
 command -v mandoc >/dev/null 2>&1 || missing+=(mandoc)
