@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #ifndef STADIFF_VERSION
 #define STADIFF_VERSION "unknown"
@@ -19,7 +21,17 @@
 namespace check {
 namespace {
 
-enum : int { horizontal_option = 256, vertical_option, csv_option, svg_option, list_option };
+enum : int {
+    horizontal_option = 256,
+    vertical_option,
+    csv_option,
+    svg_option,
+    list_option,
+    match_radius_option,
+    fit_option,
+    stable_option,
+    sigma_option,
+};
 
 constexpr option long_options[] = {
     {"tolerance", required_argument, nullptr, 't'},
@@ -28,6 +40,10 @@ constexpr option long_options[] = {
     {"csv", required_argument, nullptr, csv_option},
     {"svg", required_argument, nullptr, svg_option},
     {"list", no_argument, nullptr, list_option},
+    {"match-radius", required_argument, nullptr, match_radius_option},
+    {"fit", required_argument, nullptr, fit_option},
+    {"stable", required_argument, nullptr, stable_option},
+    {"sigma", required_argument, nullptr, sigma_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -46,11 +62,21 @@ constexpr const char* help_text =
     "      --csv FILE        one row per station, RFC 4180 (- : standard output)\n"
     "      --svg FILE        plan view of the differences (- : standard output)\n"
     "      --list            every unmatched name, not only the first 20\n"
+    "      --match-radius H[,V]  pair stations found in one file only by position:\n"
+    "                        each the other's only candidate within H metres\n"
+    "                        horizontally (and V vertically)\n"
+    "      --fit MODEL       fit FIRST onto SECOND first and check the residuals:\n"
+    "                        shift, rigid, helmert (plane, with a Z shift) or\n"
+    "                        similarity (3D, 7 parameters); robust unless --stable\n"
+    "      --stable FILE     fit on the stations named in FILE, one a line\n"
+    "      --sigma S[,SZ]    a-priori standard deviation of a coordinate, metres:\n"
+    "                        list the differences significant at 95 %\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one,\n"
-    "2 trouble (a bad option, a file that cannot be read or written).\n";
+    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one or\n"
+    "significant, 2 trouble (a bad option, a file that cannot be read or\n"
+    "written, a fit that cannot be made).\n";
 
 void put(const char* text) {
     std::fputs(text, stdout);
@@ -71,6 +97,29 @@ bool parse_tolerance(const char* text, double* value) {
     if (*end != '\0' || !std::isfinite(v) || !(v >= 0)) return false;
     *value = v == 0 ? 0.0 : v;  // -0 is 0
     return true;
+}
+
+// One or two numbers of metres, "A" or "A,B", each more than 0; B is A
+// when left out.
+bool parse_positive_pair(const char* text, double* a, double* b, bool* second_given) {
+    std::string t = text;
+    std::size_t comma = t.find(',');
+    std::string first = t.substr(0, comma);
+    *second_given = comma != std::string::npos;
+    if (!parse_tolerance(first.c_str(), a) || !(*a > 0)) return false;
+    if (!*second_given) {
+        *b = *a;
+        return true;
+    }
+    std::string second = t.substr(comma + 1);
+    return parse_tolerance(second.c_str(), b) && *b > 0;
+}
+
+std::optional<Model> model_named(std::string_view name) {
+    for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {
+        if (name == model_name(m)) return m;
+    }
+    return std::nullopt;
 }
 
 // The option as the user wrote it, for a message: "--csv" or "-t".
@@ -112,6 +161,34 @@ int parse_options(int argc, char** argv, Options* options) {
             (c == csv_option ? options->csv : options->svg) = optarg;
             break;
         case list_option: options->list = true; break;
+        case match_radius_option:
+        case sigma_option: {
+            double a = 0, b = 0;
+            bool both = false;
+            if (!parse_positive_pair(optarg, &a, &b, &both)) {
+                return usage_error(c == sigma_option ? "--sigma" : "--match-radius",
+                                   std::string("'").append(optarg).append("' is not a number of metres, or two "
+                                                                          "with a comma, each more than 0"));
+            }
+            AnalysisOptions& an = options->analysis;
+            if (c == sigma_option) {
+                an.sigma = Sigma{a, b};
+            } else {
+                an.match_radius = Radius{a, both ? std::optional<double>(b) : std::nullopt};
+            }
+            break;
+        }
+        case fit_option:
+            options->analysis.fit = model_named(optarg);
+            if (!options->analysis.fit) {
+                return usage_error("--fit", std::string("'").append(optarg).append(
+                                                "' is not shift, rigid, helmert or similarity"));
+            }
+            break;
+        case stable_option:
+            if (*optarg == '\0') return usage_error("--stable", "empty file name");
+            options->analysis.stable = optarg;
+            break;
         case 'h': put(help_text); return within_tolerance;
         case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
         case ':': return usage_error(offending(argv), "needs a value");
@@ -123,6 +200,9 @@ int parse_options(int argc, char** argv, Options* options) {
     }
     options->first = argv[optind];
     options->second = argv[optind + 1];
+    if (!options->analysis.stable.empty() && !options->analysis.fit) {
+        return usage_error("--stable", "names the stations of a fit: --fit is needed");
+    }
     if (!options->csv.empty() && options->csv == options->svg) {
         return usage_error(options->csv, options->csv == "-" ? "only one of --csv and --svg can go to standard output"
                                                              : "--csv and --svg name the same file");

@@ -2,6 +2,10 @@
 // the help and version texts. Parsed by the entry before the run starts.
 #pragma once
 
+#include "check/fit.h"
+#include "check/position_match.h"
+#include "check/significance.h"
+
 #include <optional>
 #include <string>
 
@@ -12,9 +16,18 @@ struct Tolerances {
     std::optional<double> vertical;    // metres, on |dZ|
 };
 
+// What stadiff-check works out beyond the comparison by name.
+struct AnalysisOptions {
+    std::optional<Radius> match_radius;  // pair renamed stations by position
+    std::optional<Model> fit;            // a best fit of FIRST onto SECOND first
+    std::string stable;                  // the stations to fit on, one name a line
+    std::optional<Sigma> sigma;          // test the differences for significance
+};
+
 struct Options {
     std::string first, second;
     Tolerances tolerances;
+    AnalysisOptions analysis;
     std::string csv, svg;  // empty: not written; "-": standard output
     bool list = false;     // every unmatched name, not the first 20
 };

@@ -2,6 +2,7 @@
 // only for values that need more.
 #include "check/report.h"
 
+#include "check/analysis_report.h"
 #include "check/number_text.h"
 #include "check/text_out.h"
 
@@ -95,12 +96,21 @@ void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool l
     count_line(out, "in FIRST", c.first);
     count_line(out, "in SECOND", c.second);
     count_line(out, "compared", c.compared);
+    if (in.analysis != nullptr && in.options->match_radius) {
+        count_line(out, "  of them by position", in.analysis->position_pairs.size());
+    }
     count_line(out, "only in FIRST", c.only_first);
     count_line(out, "only in SECOND", c.only_second);
     count_line(out, "names repeated in FIRST", c.repeated_first);
     count_line(out, "names repeated in SECOND", c.repeated_second);
     out << '\n';
-    out << "Differences, FIRST minus SECOND (metres)\n";
+    bool fitted = in.analysis != nullptr && in.analysis->fit;
+    if (fitted) {
+        write_fit_section(out, in, list_all);
+        out << '\n';
+    }
+    out << (fitted ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
+                   : "Differences, FIRST minus SECOND (metres)\n");
     out << "  component      count        mean     std dev         RMS     largest  station\n";
     summary_line(out, "N(Y)", f.north, in.second, true);
     summary_line(out, "E(X)", f.east, in.second, true);
@@ -109,7 +119,13 @@ void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool l
     out << '\n';
     tolerance_text(out, in.tolerances);
     if (in.tolerances.horizontal || in.tolerances.vertical) beyond_lines(out, in, f);
+    write_bands_section(out, in);
+    write_significance_section(out, in, list_all);
     out << '\n';
+    if (in.analysis != nullptr && in.options->match_radius) {
+        write_position_section(out, in, list_all);
+        out << '\n';
+    }
     unmatched_lines(out, "Only in FIRST: ", in.first, in.second, c.only_first, list_all);
     unmatched_lines(out, "Only in SECOND: ", in.second, in.first, c.only_second, list_all);
 }

@@ -10,11 +10,15 @@
 
 namespace check {
 
+struct Analysis;
+
 struct Inputs {
     std::string_view first_name, second_name;  // the files as opened
-    const StationTable& first;
+    const StationTable& first;  // as the analysis leaves it: renamed pairs, moved by the fit
     const StationTable& second;
     const Tolerances& tolerances;
+    const Analysis* analysis = nullptr;
+    const AnalysisOptions* options = nullptr;
 };
 
 inline constexpr std::size_t listed_names = 20;

@@ -3,6 +3,7 @@
 // the reporter installed here, in this program's own form and with status 2.
 #include "check/run.h"
 
+#include "check/analysis.h"
 #include "check/csv.h"
 #include "check/findings.h"
 #include "check/message.h"
@@ -123,9 +124,13 @@ void check_files() {
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
+    Analysis analysis;
+    Analysed analysed = analyse(*first, *second, o, &analysis);
+    if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
+    if (analysed == Analysed::trouble) end(trouble);
     Findings findings;
-    if (!find(*first, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
-    Inputs in{first_name, second_name, *first, *second, o.tolerances};
+    if (!find(*analysis.working, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
+    Inputs in{first_name, second_name, *analysis.working, *second, o.tolerances, &analysis, &o.analysis};
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { write_svg(f, in, findings); });
     if (o.csv != "-" && o.svg != "-") {
@@ -135,7 +140,7 @@ void check_files() {
             end(trouble);
         }
     }
-    end(findings.beyond.empty() ? within_tolerance : beyond_tolerance);
+    end(findings.beyond.empty() && analysis.significant.empty() ? within_tolerance : beyond_tolerance);
 }
 
 }  // namespace

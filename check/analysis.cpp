@@ -1,0 +1,300 @@
+// The analysis, step by step. A station whose name occurs more than once in
+// its file is no candidate for a pairing by position: which of its
+// occurrences was renamed cannot be told.
+#include "check/analysis.h"
+
+#include "check/findings.h"
+#include "check/message.h"
+#include "check/significance.h"
+#include "check/tenths.h"
+#include "check/text_out.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace check {
+namespace {
+
+// The names held by more than one entry of the table.
+std::unique_ptr<StationTable> repeated_names(const StationTable& table) {
+    std::unique_ptr<StationTable> repeats(new StationTable);
+    for (std::size_t i = 0; i < table.count(); ++i) {
+        const Station& s = table[i];
+        if (table.find(s.name) != &s && repeats->find(s.name) == nullptr && !repeats->add(s)) throw std::bad_alloc();
+    }
+    return repeats;
+}
+
+Observation observation(const Station& f, const Station& s) {
+    Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
+    o.horizontal = present(f.easting) && present(f.northing) && present(s.easting) && present(s.northing);
+    o.vertical = present(f.elevation) && present(s.elevation);
+    return o;
+}
+
+// FIRST's station moved by the transformation. A coordinate is formed when
+// every coordinate it is computed from is present; else it is missing.
+Station moved(const Station& s, const Transform& t) {
+    const double x[3] = {s.easting, s.northing, s.elevation};
+    double y[3];
+    t.apply(x, y);
+    Station out = s;
+    double* to[3] = {&out.easting, &out.northing, &out.elevation};
+    for (int k = 0; k < 3; ++k) {
+        bool formed = present(x[k]);
+        for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
+        *to[k] = formed ? y[k] : comparison::missing_value;
+    }
+    return out;
+}
+
+void pad_name(const std::string& text, char name[comparison::name_length]) {
+    std::memset(name, ' ', comparison::name_length);
+    std::memcpy(name, text.data(), std::min(text.size(), comparison::name_length));
+}
+
+// The names of a --stable file: one a line, without trailing blanks or CR;
+// blank lines are passed over. False, with the message written, when the
+// file cannot be read or holds a name too long.
+bool read_names(const std::string& path, std::vector<std::string>* names) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        complain(path, std::string("cannot be read: ") + std::strerror(errno));
+        return false;
+    }
+    std::string line;
+    std::size_t number = 0;
+    bool good = true;
+    for (int c = 0; good;) {
+        c = std::fgetc(f);
+        if (c != '\n' && c != EOF) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        ++number;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.size() > comparison::name_length) {
+            complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
+            good = false;
+        } else if (!line.empty()) {
+            names->push_back(line);
+        }
+        line.clear();
+        if (c == EOF) break;
+    }
+    if (good && std::ferror(f)) {
+        complain(path, std::string("cannot be read: ") + std::strerror(errno));
+        good = false;
+    }
+    std::fclose(f);
+    return good;
+}
+
+struct Fitting {
+    std::vector<Observation> observations;
+    std::vector<std::size_t> entries;  // of SECOND, per observation
+};
+
+Fitting observations_by_name(const StationTable& first, const StationTable& second) {
+    Fitting f;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        const Station& s = second[i];
+        const Station* p = first.find(s.name);
+        if (p == nullptr || second.find(s.name) != &s) continue;
+        f.observations.push_back(observation(*p, s));
+        f.entries.push_back(i);
+    }
+    return f;
+}
+
+bool choose_stable(const std::string& path, const StationTable& second, const Fitting& f,
+                   const std::vector<std::int64_t>& observation_of, FitChoice* choice) {
+    std::vector<std::string> names;
+    if (!read_names(path, &names)) return false;
+    std::unordered_map<const Station*, std::size_t> entries;  // of SECOND, compared by name
+    for (std::size_t i : f.entries) entries.emplace(&second[i], i);
+    choice->stable.assign(f.observations.size(), 0);
+    for (const std::string& name : names) {
+        char padded[comparison::name_length];
+        pad_name(name, padded);
+        const Station* s = second.find(padded);
+        auto entry = s == nullptr ? entries.end() : entries.find(s);
+        std::int64_t at = entry == entries.end() ? -1 : observation_of[entry->second];
+        if (at < 0) {
+            complain(path, "station '" + name + "' is not in both files");
+            return false;
+        }
+        if (!usable(choice->model, f.observations[static_cast<std::size_t>(at)])) {
+            complain(path, "station '" + name + "' lacks the coordinates the fit needs in one of the files");
+            return false;
+        }
+        choice->stable[static_cast<std::size_t>(at)] = 1;
+    }
+    return true;
+}
+
+bool report_fit_trouble(const RobustFit& r, Model model) {
+    std::string what = std::string("--fit ") + model_name(model);
+    std::string coordinates = model == Model::similarity ? "E, N and Z" : "E and N";
+    switch (r.outcome) {
+    case RobustFit::solved: return true;
+    case RobustFit::too_few:
+        complain(what, "needs " + std::to_string(stations_needed(model)) + " stations with " + coordinates +
+                           " in both files; " + std::to_string(r.candidates - r.left_out) + " found");
+        return false;
+    case RobustFit::degenerate:
+        complain(what, model == Model::similarity ? "the stations lie on a line: no rotation can be fixed"
+                                                  : "the stations lie at one place: no rotation can be fixed");
+        return false;
+    case RobustFit::no_majority:
+        complain(what, "no stable majority: more than half the stations would be left out");
+        return false;
+    }
+    return false;
+}
+
+// The fit on the stations compared by name; false after its message.
+bool fit_first(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
+    Fitting f = observations_by_name(first, second);
+    a->observation_of.assign(second.count(), -1);
+    for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<std::int64_t>(k);
+    FitChoice choice{*o.analysis.fit, o.tolerances.horizontal, o.tolerances.vertical, {}};
+    if (!o.analysis.stable.empty() && !choose_stable(o.analysis.stable, second, f, a->observation_of, &choice)) {
+        return false;
+    }
+    a->fit.emplace();
+    if (!fit_robustly(f.observations, choice, &*a->fit)) throw std::bad_alloc();
+    a->roles.assign(f.observations.size(), 0);
+    for (std::size_t k = 0; k < f.observations.size(); ++k) {
+        if (usable(choice.model, f.observations[k])) a->roles[k] = a->fit->used[k] ? '+' : '-';
+    }
+    return report_fit_trouble(*a->fit, choice.model);
+}
+
+// Candidates of one table: entries whose name the other lacks and occurs
+// once here, with E and N.
+void candidates(const StationTable& table, const StationTable& other, std::vector<std::size_t>* entries,
+                std::vector<Place>* places) {
+    std::unique_ptr<StationTable> repeats = repeated_names(table);
+    for (std::size_t i = 0; i < table.count(); ++i) {
+        const Station& s = table[i];
+        if (!only_in(other, s) || repeats->find(s.name) != nullptr) continue;
+        if (!present(s.easting) || !present(s.northing)) continue;
+        entries->push_back(i);
+        places->push_back({s.easting, s.northing, s.elevation, present(s.elevation)});
+    }
+}
+
+void match_positions(const StationTable& first, const StationTable& second, const Radius& radius, Analysis* a) {
+    std::vector<std::size_t> first_entries, second_entries;
+    std::vector<Place> first_places, second_places;
+    candidates(first, second, &first_entries, &first_places);
+    candidates(second, first, &second_entries, &second_places);
+    PositionMatches m;
+    if (!match_by_position(first_places, second_places, radius, &m)) throw std::bad_alloc();
+    for (const auto& p : m.pairs) a->position_pairs.push_back({first_entries[p.first], second_entries[p.second]});
+    if (!a->position_pairs.empty()) {
+        a->position_first_of.assign(second.count(), -1);
+        for (const auto& p : a->position_pairs) a->position_first_of[p.second] = static_cast<std::int64_t>(p.first);
+    }
+    for (auto& amb : m.ambiguous) {
+        Analysis::Ambiguous entry{first_entries[amb.first], {}};
+        for (std::size_t k : amb.seconds) entry.seconds.push_back(second_entries[k]);
+        a->ambiguous.push_back(std::move(entry));
+    }
+}
+
+// A copy of the table with the paired stations under their SECOND names
+// and, when a fit is given, moved by it.
+std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTable& second,
+                                      const std::vector<Analysis::PositionPair>& pairs, const Transform* t) {
+    std::vector<std::int64_t> renamed(table.count(), -1);
+    for (const auto& p : pairs) renamed[p.first] = static_cast<std::int64_t>(p.second);
+    std::unique_ptr<StationTable> copy(new StationTable);
+    for (std::size_t i = 0; i < table.count(); ++i) {
+        Station s = t != nullptr ? moved(table[i], *t) : table[i];
+        if (renamed[i] >= 0) std::memcpy(s.name, second[static_cast<std::size_t>(renamed[i])].name, sizeof s.name);
+        if (!copy->add(s)) throw std::bad_alloc();
+    }
+    return copy;
+}
+
+void judge(const StationTable& working, const StationTable& second, const Options& o, Analysis* a) {
+    const Tolerances& t = o.tolerances;
+    std::vector<double> distances;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        Pair p = pair_of(working, second[i], t);
+        if (p.first == nullptr) continue;
+        double h = p.north && p.east ? tenths_distance(p.d.north, p.d.east) : -1;
+        double v = p.elevation ? std::fabs(tenths(p.d.elevation)) : -1;
+        if (h >= 0) {
+            distances.push_back(h);
+            if (t.horizontal) a->horizontal_bands.add(h, tenths(*t.horizontal));
+        }
+        if (v >= 0 && t.vertical) a->vertical_bands.add(v, tenths(*t.vertical));
+        if (!o.analysis.sigma) continue;
+        unsigned which = significance_of(p, *o.analysis.sigma);
+        if (which == none) continue;
+        double size = which & horizontal ? h : 0;
+        if (which & vertical) size = std::max(size, v);
+        a->significant.push_back({i, which, size});
+    }
+    std::stable_sort(a->significant.begin(), a->significant.end(),
+                     [](const Analysis::Significant& x, const Analysis::Significant& y) { return x.size > y.size; });
+    a->distances = distances.size();
+    if (!distances.empty()) {
+        a->p50 = percentile(distances, 50);
+        a->p95 = percentile(distances, 95);
+    }
+}
+
+}  // namespace
+
+Analysed analyse(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
+    try {
+        const AnalysisOptions& an = o.analysis;
+        a->first = a->raw = a->working = &first;
+        if (an.fit) {
+            if (!fit_first(first, second, o, a)) return Analysed::trouble;
+            a->fitted_table = copy_of(first, second, {}, &a->fit->fit.transform);
+            a->working = a->fitted_table.get();
+        }
+        if (an.match_radius) {
+            match_positions(*a->working, second, *an.match_radius, a);
+            if (!a->position_pairs.empty()) {
+                a->renamed_table = copy_of(first, second, a->position_pairs, nullptr);
+                a->raw = a->renamed_table.get();
+                if (an.fit) {
+                    a->fitted_table = copy_of(first, second, a->position_pairs, &a->fit->fit.transform);
+                    a->working = a->fitted_table.get();
+                } else {
+                    a->working = a->raw;
+                }
+            }
+        }
+        judge(*a->working, second, o, a);
+    } catch (const std::bad_alloc&) {
+        return Analysed::no_memory;
+    }
+    return Analysed::done;
+}
+
+unsigned significance_of(const Pair& p, const Sigma& sigma) {
+    unsigned which = none;
+    if (p.north && p.east && significant_horizontally(tenths_distance(p.d.north, p.d.east), sigma)) which |= horizontal;
+    if (p.elevation && significant_vertically(tenths(p.d.elevation), sigma)) which |= vertical;
+    return which;
+}
+
+char fit_role(const Analysis& a, std::size_t second_entry) {
+    if (second_entry >= a.observation_of.size() || a.observation_of[second_entry] < 0) return 0;
+    return a.roles[static_cast<std::size_t>(a.observation_of[second_entry])];
+}
+
+}  // namespace check
