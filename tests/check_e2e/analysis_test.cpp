@@ -1,0 +1,221 @@
+// End-to-end tests of stadiff-check's analysis: the resurvey example's
+// report and CSV, a known Helmert recovered through files within what
+// their rounding allows, the exit statuses of significance, and the
+// messages of the command lines and files it cannot use.
+#include <cmath>
+#include <random>
+
+#include "check_e2e/check_e2e.h"
+
+namespace check_e2e {
+namespace {
+
+using harness::TempDir;
+
+const std::vector<std::string> resurvey = {"--fit", "helmert", "--match-radius", "0.5", "--sigma", "0.003",
+                                           "-t", "0.01", "DEPOT1", "DEPOT2"};
+
+TEST(Analysis, TheResurveyExample) {
+    TempDir dir;
+    copy_examples(dir);
+    harness::Result r = check(dir, resurvey);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_file(EXAMPLES_DIR "/expected_fit_report.txt"));
+}
+
+TEST(Analysis, TheResurveyCsvKeepsTheRawDifferencesAndAddsTheResiduals) {
+    TempDir dir;
+    copy_examples(dir);
+    std::vector<std::string> args = resurvey;
+    args.insert(args.begin(), {"--csv", "-"});
+    harness::Result r = check(dir, args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::vector<std::string> rows = lines(r.out, "\r\n");
+    ASSERT_GE(rows.size(), 31u);
+    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond,first_name,matched,rN,rE,rZ,rhorizontal,fit,significant");
+    auto row = [&](std::string_view name) {
+        for (const std::string& line : rows) {
+            if (line.rfind(std::string(name) + ",", 0) != 0) continue;
+            std::vector<std::string> fields = lines(line, ",");
+            if (fields.size() <= 15) fields.resize(15);  // a last field left empty
+            return fields;
+        }
+        return std::vector<std::string>{};
+    };
+    std::vector<std::string> renamed = row("T11A");
+    ASSERT_EQ(renamed.size(), 15u);
+    EXPECT_EQ(renamed[1], "compared");
+    EXPECT_EQ(renamed[7], "T11");
+    EXPECT_EQ(renamed[8], "position");
+    EXPECT_EQ(renamed[13], "") << "paired after the fit, so not in it";
+    std::vector<std::string> moved = row("CP04");
+    ASSERT_EQ(moved.size(), 15u);
+    EXPECT_EQ(moved[6], "horizontal+vertical");
+    EXPECT_EQ(moved[8], "name");
+    EXPECT_EQ(moved[9], "-0.2476");
+    EXPECT_EQ(moved[13], "left-out");
+    EXPECT_EQ(moved[14], "horizontal+vertical");
+    std::vector<std::string> stable = row("CP01");
+    ASSERT_EQ(stable.size(), 15u);
+    EXPECT_EQ(stable[6], "") << "within tolerance after the fit";
+    EXPECT_EQ(stable[13], "used");
+    // The raw difference holds the setup's shift and rotation; the residual does not.
+    EXPECT_GT(std::fabs(std::stod(stable[3])), 0.05);
+    EXPECT_LT(std::fabs(std::stod(stable[10])), 0.005);
+}
+
+// A site at survey coordinates, SECOND its image under a known Helmert
+// (20 seconds, +15 ppm, +0.120 / -0.080 m, Z +0.030 m) with three stations
+// moved, both written with four decimals.
+void write_helmert_pair(const TempDir& dir) {
+    std::mt19937_64 random(24);
+    std::uniform_real_distribution<double> spread(0, 1);
+    std::vector<Written> a, b;
+    const double theta = 20 / 206264.80624709636, m = 1 + 15e-6;
+    std::vector<std::array<double, 3>> xs;
+    for (int i = 0; i < 40; ++i) xs.push_back({512000 + 600 * spread(random), 4203000 + 600 * spread(random), 100 + 10 * spread(random)});
+    auto text = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.4f", v);
+        return std::string(buffer);
+    };
+    double ce = 0, cn = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 4 || i == 20 || i == 33) continue;
+        ce += std::stod(text(xs[i][0])) / 37;
+        cn += std::stod(text(xs[i][1])) / 37;
+    }
+    for (int i = 0; i < 40; ++i) {
+        double e = std::stod(text(xs[i][0])), n = std::stod(text(xs[i][1])), z = std::stod(text(xs[i][2]));
+        double e2 = ce + 0.120 + m * (std::cos(theta) * (e - ce) - std::sin(theta) * (n - cn));
+        double n2 = cn - 0.080 + m * (std::sin(theta) * (e - ce) + std::cos(theta) * (n - cn));
+        double z2 = z + 0.030;
+        if (i == 4) e2 += 0.30;
+        if (i == 20) n2 -= 0.05, z2 += 0.10;
+        if (i == 33) e2 += 0.08, n2 += 0.12;
+        std::string name = "S" + std::to_string(i);
+        a.push_back({name, text(e), text(n), text(z)});
+        b.push_back({name, text(e2), text(n2), text(z2)});
+    }
+    write_files(dir, a, b);
+}
+
+// The value after the label on the report's parameter line.
+double parameter(const std::string& report, const std::string& label) {
+    std::size_t at = report.find("\n  " + label);
+    if (at == std::string::npos) return NAN;
+    return std::stod(report.substr(at + 3 + label.size()));
+}
+
+TEST(Analysis, AKnownHelmertThroughFilesWithinWhatRoundingAllows) {
+    TempDir dir;
+    write_helmert_pair(dir);
+    harness::Result r = check(dir, {"--fit", "helmert", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NEAR(parameter(r.out, "shift E(X) m"), 0.120, 0.0001) << r.out;
+    EXPECT_NEAR(parameter(r.out, "shift N(Y) m"), -0.080, 0.0001);
+    EXPECT_NEAR(parameter(r.out, "shift Z m"), 0.030, 0.0001);
+    EXPECT_NEAR(parameter(r.out, "rotation \""), 20, 0.02);
+    EXPECT_NEAR(parameter(r.out, "scale ppm"), 15, 0.1);
+    EXPECT_NE(r.out.find("stations used 37 of 40, left out 3"), std::string::npos);
+    EXPECT_NE(r.out.find("Beyond tolerance: 3 stations"), std::string::npos);
+    std::size_t left = r.out.find("Left out of the fit");
+    ASSERT_NE(left, std::string::npos);
+    std::vector<std::string> listed = lines(r.out.substr(left), "\n");
+    ASSERT_GE(listed.size(), 5u);
+    EXPECT_EQ(listed[2].substr(0, 6), "  S4  ");
+    EXPECT_EQ(listed[3].substr(0, 6), "  S20 ");
+    EXPECT_EQ(listed[4].substr(0, 6), "  S33 ");
+}
+
+TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
+    TempDir dir;
+    copy_examples(dir);
+    for (const char* model : {"shift", "rigid", "helmert", "similarity"}) {
+        for (const char* pair : {"SITE", "DEPOT"}) {
+            std::string first = std::string(pair) + "1", second = std::string(pair) + "2";
+            harness::Result r = check(dir, {"--fit", model, "--match-radius", "0.5,0.1", "--sigma", "0.005", first, second});
+            EXPECT_EQ(r.exit_code, 1) << model << " " << pair << ": " << r.err;
+            EXPECT_NE(r.out.find("Best fit of FIRST onto SECOND: " + std::string(model)), std::string::npos) << model;
+        }
+    }
+}
+
+TEST(Analysis, SignificanceDecidesTheExitStatus) {
+    TempDir dir;
+    copy_examples(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--fit", "helmert", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "0.003", "DEPOT1", "DEPOT2"}, 1},
+        {{"--fit", "helmert", "--sigma", "1", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "1,0.01", "DEPOT1", "DEPOT2"}, 1},
+    };
+    for (const Case& c : cases) {
+        harness::Result r = check(dir, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.exit_code, c.status) << shown << r.err;
+    }
+}
+
+TEST(Analysis, WhatCannotBeUsedEndsWithStatus2AndSaysWhich) {
+    TempDir dir;
+    copy_examples(dir);
+    write_files(dir, {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "100.0000"}},
+                {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0000", "100.0000"}});
+    dir.write("STABLE.TXT", "CP01\r\nT02\r\n\r\nNOSUCH\r\n");
+    dir.write("LONG.TXT", "CP01\nLONGERNAME\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--match-radius", "-0.5", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '-0.5' is not a number"},
+        {{"--match-radius", "0", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0' is not a number"},
+        {{"--match-radius", "0.5,0", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0.5,0' is not"},
+        {{"--match-radius", "half", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: 'half' is not"},
+        {{"--match-radius", "0.5,", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0.5,' is not"},
+        {{"--sigma", "-1", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: '-1' is not a number"},
+        {{"--sigma", "0", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: '0' is not a number"},
+        {{"--sigma", "x,1", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: 'x,1' is not"},
+        {{"-t", "-0.01", "--fit", "helmert", "DEPOT1", "DEPOT2"}, "stadiff-check: -t: '-0.01' is not a number"},
+        {{"--vertical", "zero", "DEPOT1", "DEPOT2"}, "stadiff-check: --vertical: 'zero' is not a number"},
+        {{"--fit", "affine", "DEPOT1", "DEPOT2"}, "stadiff-check: --fit: 'affine' is not shift, rigid, helmert or similarity"},
+        {{"--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: --stable: names the stations of a fit"},
+        {{"--fit", "helmert", "A", "B"}, "stadiff-check: --fit helmert: needs 3 stations with E and N in both files; 2 found"},
+        {{"--fit", "similarity", "A", "B"}, "stadiff-check: --fit similarity: needs 3 stations with E, N and Z in both files; 2 found"},
+        {{"--fit", "helmert", "--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: STABLE.TXT: station 'NOSUCH' is not in both files"},
+        {{"--fit", "helmert", "--stable", "LONG.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: LONG.TXT: line 2: 'LONGERNAME' is longer than 8 characters"},
+        {{"--fit", "helmert", "--stable", "MISSING.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: MISSING.TXT: cannot be read: "},
+        {{"--fit", "rigid", "--stable", "STABLE.TXT", "--csv", "out.csv", "DEPOT1", "DEPOT2"}, "stadiff-check: STABLE.TXT: station 'NOSUCH'"},
+    };
+    for (const Case& c : cases) {
+        harness::Result r = check(dir, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.exit_code, 2) << shown;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << shown << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+    EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+TEST(Analysis, NamedStableStationsAreTheFit) {
+    TempDir dir;
+    copy_examples(dir);
+    dir.write("STABLE.TXT", "CP01\nCP02\nCP03\nCP05\nCP06\n");
+    harness::Result r = check(dir, {"--fit", "helmert", "--stable", "STABLE.TXT", "-t", "0.01", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("stations used 5 of 28, left out 23 (fitted on the stations named in STABLE.TXT)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("(the first 20; --list shows all)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace check_e2e
