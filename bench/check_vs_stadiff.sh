@@ -7,7 +7,10 @@
 # STADIFF_BENCH_SIZES (stations per file, default "1000000") and
 # STADIFF_BENCH_REPEATS (default 3) change the runs. stadiff-check runs
 # three ways: the report alone, with tolerances, and with the CSV and the
-# plan view written as well. Needs /usr/bin/time (Debian package time).
+# plan view written as well; then, on the second file shuffled, alone and
+# with the analysis (a Helmert fit, matching by position, significance),
+# whose CPU time should stay within twice the plain run's. Needs
+# /usr/bin/time (Debian package time).
 set -euo pipefail
 
 if [[ ! -x /usr/bin/time ]]; then
@@ -39,7 +42,20 @@ best() {
         if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
         if ((peak > top_peak)); then top_peak=$peak; fi
     done
-    printf '%-34s %9s %9s %9.1f\n' "$name" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
+    printf '%-62s %9s %9s %9.1f\n' "$name" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
+}
+
+# shuffle_stations IN OUT: the stations of IN in an order of their own,
+# the same every time; each station's records stay together, and the lines
+# before the first station record stay in front.
+shuffle_stations() {
+    awk 'BEGIN { held = "" }
+         /^   1 / { if (held != "") print held; held = $0; next }
+         { if (held == "") { print > "/dev/stderr" } else { held = held "\001" $0 } }
+         END { if (held != "") print held }' "$1" 2>head.txt |
+        shuf --random-source=<(yes) | tr '\001' '\n' >body.txt
+    cat head.txt body.txt >"$2"
+    rm -f head.txt body.txt
 }
 
 echo "best of $repeats runs; standard output to a file; CPU = user + system"
@@ -47,10 +63,15 @@ for n in "${sizes[@]}"; do
     "$generator" "$n" FIRST.XYZ SECOND.XYZ
     echo
     echo "$n stations per file ($(($(stat -c %s FIRST.XYZ) + $(stat -c %s SECOND.XYZ))) bytes)"
-    printf '%-34s %9s %9s %9s\n' "program" "wall s" "CPU s" "peak MB"
+    printf '%-62s %9s %9s %9s\n' "program" "wall s" "CPU s" "peak MB"
     best "stadiff" answers.txt "$stadiff"
     best "stadiff-check" /dev/null "$check" FIRST SECOND
     best "stadiff-check -t 0.01" /dev/null "$check" -t 0.01 FIRST SECOND
     best "stadiff-check -t 0.01 --csv --svg" /dev/null "$check" -t 0.01 --csv c.csv --svg p.svg FIRST SECOND
-    rm -f FIRST.XYZ SECOND.XYZ REPORT.TXT c.csv p.svg
+    shuffle_stations SECOND.XYZ SHUFFLED.XYZ
+    echo "second file shuffled:"
+    best "stadiff-check" /dev/null "$check" FIRST SHUFFLED
+    best "stadiff-check --fit helmert --match-radius 0.5 --sigma 0.005" /dev/null \
+        "$check" --fit helmert --match-radius 0.5 --sigma 0.005 FIRST SHUFFLED
+    rm -f FIRST.XYZ SECOND.XYZ SHUFFLED.XYZ REPORT.TXT c.csv p.svg
 done

@@ -131,18 +131,15 @@ double Loop::drift() const {
     return std::sqrt(shift) + std::sqrt(matrix) * extent_ + 1e-9;
 }
 
+// Whether a station is beyond is decided on its residual as shown; which
+// of those beyond is the largest, on the residuals themselves, so that the
+// many equal shown sizes of a large survey need no tie-break by a search.
 void Loop::consider(std::size_t i, std::size_t* best, double* best_size) {
     double r[3];
     residual(r_->fit.transform, obs_[i], r);
     double size = -1;
-    if (obs_[i].horizontal) {
-        double h = tenths_distance(r[1], r[0]);
-        if (h > h_limit_) size = h;
-    }
-    if (obs_[i].vertical) {
-        double v = std::fabs(tenths(r[2]));
-        if (v > v_limit_) size = std::max(size, v);
-    }
+    if (obs_[i].horizontal && tenths_distance(r[1], r[0]) > h_limit_) size = std::hypot(r[0], r[1]);
+    if (obs_[i].vertical && std::fabs(tenths(r[2])) > v_limit_) size = std::max(size, std::fabs(r[2]));
     if (size < 0) return;
     if (size > *best_size || (size == *best_size && i < *best)) {
         *best = i;
@@ -152,9 +149,10 @@ void Loop::consider(std::size_t i, std::size_t* best, double* best_size) {
 
 bool Loop::walk(List& list, bool horizontal, double drift, double limit, std::size_t* best, double* best_size) {
     auto size = [&](std::size_t i) { return horizontal ? sizes_[i].horizontal : sizes_[i].vertical; };
-    // The largest shown size a station of this past size can have now.
-    auto reach = [&](double past) { return (past + drift) * 1e4 + showing_margin; };
-    auto settled = [&](double past) { return reach(past) <= limit || reach(past) < *best_size; };
+    // Settled: the station cannot be beyond as shown, or cannot reach the largest found.
+    auto settled = [&](double past) {
+        return (past + drift) * 1e4 + showing_margin <= limit || past + drift < *best_size;
+    };
     while (list.start < list.order.size() && !r_->used[list.order[list.start]]) ++list.start;
     std::size_t visited = 0;
     for (std::size_t k = list.start; k < list.order.size(); ++k) {

@@ -437,11 +437,12 @@ TEST(Fit, TheLoopLeavesOutWhatASearchOfAllWould) {
             if (!used[i]) continue;
             double res[3];
             check::residual(fit.transform, obs[i], res);
+            // Beyond as shown; the largest of those by the residual itself.
             double size = -1;
             double h = std::round(std::hypot(std::round(res[0] * 1e4), std::round(res[1] * 1e4)));
             double v = std::fabs(std::round(res[2] * 1e4));
-            if (obs[i].horizontal && h > limit) size = h;
-            if (obs[i].vertical && v > limit) size = std::max(size, v);
+            if (obs[i].horizontal && h > limit) size = std::hypot(res[0], res[1]);
+            if (obs[i].vertical && v > limit) size = std::max(size, std::fabs(res[2]));
             if (size > worst_size) {
                 worst_size = size;
                 worst = i;
