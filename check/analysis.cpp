@@ -21,16 +21,6 @@
 namespace check {
 namespace {
 
-// The names held by more than one entry of the table.
-std::unique_ptr<StationTable> repeated_names(const StationTable& table) {
-    std::unique_ptr<StationTable> repeats(new StationTable);
-    for (std::size_t i = 0; i < table.count(); ++i) {
-        const Station& s = table[i];
-        if (table.find(s.name) != &s && repeats->find(s.name) == nullptr && !repeats->add(s)) throw std::bad_alloc();
-    }
-    return repeats;
-}
-
 Observation observation(const Station& f, const Station& s) {
     Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
     o.horizontal = present(f.easting) && present(f.northing) && present(s.easting) && present(s.northing);
@@ -101,13 +91,51 @@ struct Fitting {
     std::vector<std::size_t> entries;  // of SECOND, per observation
 };
 
-Fitting observations_by_name(const StationTable& first, const StationTable& second) {
+// The entry number of a station of a table, from its address: the table
+// keeps its entries in chunks of equal size, each contiguous.
+class EntryNumbers {
+public:
+    explicit EntryNumbers(const StationTable& table) {
+        for (std::size_t i = 0; i < table.count(); i += StationTable::reserved) starts_.push_back({&table[i], i});
+        std::sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
+            return std::less<const Station*>()(a.at, b.at);
+        });
+    }
+    std::size_t of(const Station* s) const {
+        auto after = std::upper_bound(starts_.begin(), starts_.end(), s, [](const Station* p, const Start& b) {
+            return std::less<const Station*>()(p, b.at);
+        });
+        const Start& chunk = *(after - 1);
+        return chunk.entry + static_cast<std::size_t>(s - chunk.at);
+    }
+
+private:
+    struct Start {
+        const Station* at;
+        std::size_t entry;
+    };
+    std::vector<Start> starts_;
+};
+
+// Per entry of SECOND, the entry of FIRST its name matches, or -1: one
+// search per station, shared by the fit and the matching by position.
+std::vector<std::int64_t> matches_by_name(const StationTable& first, const StationTable& second) {
+    EntryNumbers numbers(first);
+    std::vector<std::int64_t> match(second.count(), -1);
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        const Station* p = first.find(second[i].name);
+        if (p != nullptr) match[i] = static_cast<std::int64_t>(numbers.of(p));
+    }
+    return match;
+}
+
+Fitting observations_by_name(const StationTable& first, const StationTable& second,
+                             const std::vector<std::int64_t>& match) {
     Fitting f;
     for (std::size_t i = 0; i < second.count(); ++i) {
         const Station& s = second[i];
-        const Station* p = first.find(s.name);
-        if (p == nullptr || second.find(s.name) != &s) continue;
-        f.observations.push_back(observation(*p, s));
+        if (match[i] < 0 || second.find(s.name) != &s) continue;
+        f.observations.push_back(observation(first[static_cast<std::size_t>(match[i])], s));
         f.entries.push_back(i);
     }
     return f;
@@ -160,8 +188,9 @@ bool report_fit_trouble(const RobustFit& r, Model model) {
 }
 
 // The fit on the stations compared by name; false after its message.
-bool fit_first(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
-    Fitting f = observations_by_name(first, second);
+bool fit_first(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+               const Options& o, Analysis* a) {
+    Fitting f = observations_by_name(first, second, match);
     a->observation_of.assign(second.count(), -1);
     for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<std::int64_t>(k);
     FitChoice choice{*o.analysis.fit, o.tolerances.horizontal, o.tolerances.vertical, {}};
@@ -177,25 +206,60 @@ bool fit_first(const StationTable& first, const StationTable& second, const Opti
     return report_fit_trouble(*a->fit, choice.model);
 }
 
-// Candidates of one table: entries whose name the other lacks and occurs
-// once here, with E and N.
-void candidates(const StationTable& table, const StationTable& other, std::vector<std::size_t>* entries,
-                std::vector<Place>* places) {
-    std::unique_ptr<StationTable> repeats = repeated_names(table);
-    for (std::size_t i = 0; i < table.count(); ++i) {
-        const Station& s = table[i];
-        if (!only_in(other, s) || repeats->find(s.name) != nullptr) continue;
-        if (!present(s.easting) || !present(s.northing)) continue;
-        entries->push_back(i);
-        places->push_back({s.easting, s.northing, s.elevation, present(s.elevation)});
+// The candidates: entries whose name the other file lacks and that occur
+// once in their own, with E and N; FIRST's places moved by the fit when
+// there is one.
+struct Candidates {
+    std::vector<std::size_t> entries;
+    std::vector<Place> places;
+    void add(std::size_t i, const Station& s) {
+        if (!present(s.easting) || !present(s.northing)) return;
+        entries.push_back(i);
+        places.push_back({s.easting, s.northing, s.elevation, present(s.elevation)});
+    }
+};
+
+// Every entry of a name the other lacks is among the found: the repeated
+// ones are those found more than once.
+template <typename Found>
+void once_only(const StationTable& table, const std::vector<std::size_t>& found, Found add) {
+    std::unordered_map<std::string, std::size_t> count;
+    for (std::size_t i : found) ++count[std::string(table[i].name, comparison::name_length)];
+    for (std::size_t i : found) {
+        if (count[std::string(table[i].name, comparison::name_length)] == 1) add(i);
     }
 }
 
-void match_positions(const StationTable& first, const StationTable& second, const Radius& radius, Analysis* a) {
-    std::vector<std::size_t> first_entries, second_entries;
-    std::vector<Place> first_places, second_places;
-    candidates(first, second, &first_entries, &first_places);
-    candidates(second, first, &second_entries, &second_places);
+void candidates(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+                const Transform* t, Candidates* of_first, Candidates* of_second) {
+    std::vector<char> matched(first.count(), 0);
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        if (match[i] >= 0) {
+            matched[static_cast<std::size_t>(match[i])] = 1;
+        } else {
+            found.push_back(i);
+        }
+    }
+    once_only(second, found, [&](std::size_t i) { of_second->add(i, second[i]); });
+    // A FIRST name that SECOND holds has its first entry matched.
+    found.clear();
+    EntryNumbers numbers(first);
+    for (std::size_t i = 0; i < first.count(); ++i) {
+        const Station* named = first.find(first[i].name);
+        if (!matched[named == &first[i] ? i : numbers.of(named)]) found.push_back(i);
+    }
+    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t) : first[i]); });
+}
+
+void match_positions(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+                     const Transform* t, const Radius& radius, Analysis* a) {
+    Candidates f, sc;
+    candidates(first, second, match, t, &f, &sc);
+    std::vector<std::size_t>& first_entries = f.entries;
+    std::vector<std::size_t>& second_entries = sc.entries;
+    std::vector<Place>& first_places = f.places;
+    std::vector<Place>& second_places = sc.places;
     PositionMatches m;
     if (!match_by_position(first_places, second_places, radius, &m)) throw std::bad_alloc();
     for (const auto& p : m.pairs) a->position_pairs.push_back({first_entries[p.first], second_entries[p.second]});
@@ -260,23 +324,18 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
     try {
         const AnalysisOptions& an = o.analysis;
         a->first = a->raw = a->working = &first;
-        if (an.fit) {
-            if (!fit_first(first, second, o, a)) return Analysed::trouble;
-            a->fitted_table = copy_of(first, second, {}, &a->fit->fit.transform);
-            a->working = a->fitted_table.get();
+        std::vector<std::int64_t> match;
+        if (an.fit || an.match_radius) match = matches_by_name(first, second);
+        if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
+        const Transform* t = an.fit ? &a->fit->fit.transform : nullptr;
+        if (an.match_radius) match_positions(first, second, match, t, *an.match_radius, a);
+        if (!a->position_pairs.empty()) {
+            a->renamed_table = copy_of(first, second, a->position_pairs, nullptr);
+            a->raw = a->working = a->renamed_table.get();
         }
-        if (an.match_radius) {
-            match_positions(*a->working, second, *an.match_radius, a);
-            if (!a->position_pairs.empty()) {
-                a->renamed_table = copy_of(first, second, a->position_pairs, nullptr);
-                a->raw = a->renamed_table.get();
-                if (an.fit) {
-                    a->fitted_table = copy_of(first, second, a->position_pairs, &a->fit->fit.transform);
-                    a->working = a->fitted_table.get();
-                } else {
-                    a->working = a->raw;
-                }
-            }
+        if (t != nullptr) {
+            a->fitted_table = copy_of(first, second, a->position_pairs, t);
+            a->working = a->fitted_table.get();
         }
         judge(*a->working, second, o, a);
     } catch (const std::bad_alloc&) {

@@ -30,7 +30,14 @@ constexpr double unformed = -1;
 // A shown distance exceeds the true one by at most this many tenths: half
 // a tenth on each component and half on the distance.
 constexpr double showing_margin = 1.3;
-constexpr std::size_t listed = 4096;
+constexpr std::size_t listed = 16384;
+
+// The horizontal size of a residual; hypot only where a square could overflow.
+double length(double e, double n) {
+    constexpr double large = 1e100;
+    if (std::fabs(e) < large && std::fabs(n) < large) return std::sqrt(e * e + n * n);
+    return std::hypot(e, n);
+}
 
 struct Sizes {
     double horizontal = unformed, vertical = unformed;  // metres
@@ -40,7 +47,7 @@ Sizes sizes_of(const Transform& t, const Observation& o) {
     double r[3];
     residual(t, o, r);
     Sizes s;
-    if (o.horizontal) s.horizontal = std::hypot(r[0], r[1]);
+    if (o.horizontal) s.horizontal = length(r[0], r[1]);
     if (o.vertical) s.vertical = std::fabs(r[2]);
     return s;
 }
@@ -63,7 +70,8 @@ private:
     void fill(List& list, bool horizontal);
     double drift() const;  // how far any station moved since the full pass
     // False when the list cannot tell; else walks it.
-    bool walk(List& list, bool horizontal, double drift, double limit, std::size_t* best, double* best_size);
+    bool walk(List& list, bool horizontal, double drift, double limit, std::size_t visits, std::size_t* best,
+              double* best_size);
     void consider(std::size_t i, std::size_t* best, double* best_size);
 
     const std::vector<Observation>& obs_;
@@ -138,7 +146,7 @@ void Loop::consider(std::size_t i, std::size_t* best, double* best_size) {
     double r[3];
     residual(r_->fit.transform, obs_[i], r);
     double size = -1;
-    if (obs_[i].horizontal && tenths_distance(r[1], r[0]) > h_limit_) size = std::hypot(r[0], r[1]);
+    if (obs_[i].horizontal && tenths_distance(r[1], r[0]) > h_limit_) size = length(r[0], r[1]);
     if (obs_[i].vertical && std::fabs(tenths(r[2])) > v_limit_) size = std::max(size, std::fabs(r[2]));
     if (size < 0) return;
     if (size > *best_size || (size == *best_size && i < *best)) {
@@ -147,7 +155,8 @@ void Loop::consider(std::size_t i, std::size_t* best, double* best_size) {
     }
 }
 
-bool Loop::walk(List& list, bool horizontal, double drift, double limit, std::size_t* best, double* best_size) {
+bool Loop::walk(List& list, bool horizontal, double drift, double limit, std::size_t visits, std::size_t* best,
+                double* best_size) {
     auto size = [&](std::size_t i) { return horizontal ? sizes_[i].horizontal : sizes_[i].vertical; };
     // Settled: the station cannot be beyond as shown, or cannot reach the largest found.
     auto settled = [&](double past) {
@@ -159,7 +168,7 @@ bool Loop::walk(List& list, bool horizontal, double drift, double limit, std::si
         std::size_t i = list.order[k];
         if (!r_->used[i]) continue;
         if (settled(size(i))) return true;
-        if (++visited > listed / 4) return false;
+        if (++visited > visits) return false;
         consider(i, best, best_size);
     }
     return list.complete || settled(list.floor);
@@ -173,8 +182,11 @@ std::size_t Loop::largest_beyond(double horizontal_limit, double vertical_limit)
         double moved = drift();
         std::size_t best = static_cast<std::size_t>(-1);
         double best_size = -1;
-        if (walk(horizontal_, true, moved, h_limit_, &best, &best_size) &&
-            walk(vertical_, false, moved, v_limit_, &best, &best_size)) {
+        // A long walk means the transformation has drifted: a full pass
+        // costs less than many such walks. Fresh from one, a walk may be long.
+        std::size_t visits = attempt == 0 ? 512 : listed / 4;
+        if (walk(horizontal_, true, moved, h_limit_, visits, &best, &best_size) &&
+            walk(vertical_, false, moved, v_limit_, visits, &best, &best_size)) {
             return best;
         }
         if (attempt > 0) {

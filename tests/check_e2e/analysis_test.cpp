@@ -205,6 +205,40 @@ TEST(Analysis, WhatCannotBeUsedEndsWithStatus2AndSaysWhich) {
     EXPECT_FALSE(dir.exists("out.csv"));
 }
 
+// A name repeated in its file is no candidate: which occurrence was
+// renamed cannot be told. The others pair as the unit tests show.
+TEST(Analysis, PositionPairsThroughFiles) {
+    TempDir dir;
+    write_files(dir,
+                {{"A", "1000.0000", "2000.0000", "100.0000"}, {"R", "1100.0000", "2000.0000", "100.0000"},
+                 {"R", "1100.1000", "2000.0000", "100.0000"}, {"B", "1200.0000", "2000.0000", "100.0000"},
+                 {"K", "1300.0000", "2000.0000", "100.0000"}},
+                {{"K", "1300.0000", "2000.0000", "100.0000"}, {"A2", "1000.0100", "2000.0200", "100.0100"},
+                 {"R2", "1100.0500", "2000.0000", "100.0000"}, {"Y", "1200.0100", "2000.0000", "100.0000"},
+                 {"Y", "1200.0200", "2000.0000", "100.0000"}});
+    harness::Result r = check(dir, {"--match-radius", "0.5", "--csv", "-", "A", "B"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> rows = lines(r.out, "\r\n");
+    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond,first_name,matched");
+    EXPECT_EQ(rows[1], "K,compared,0.0000,0.0000,0.0000,0.0000,,K,name");
+    EXPECT_EQ(rows[2], "A2,compared,-0.0200,-0.0100,-0.0100,0.0224,,A,position");
+    EXPECT_EQ(rows[3], "R2,only-second,,,,,,,");
+    EXPECT_EQ(rows[4], "Y,only-second,,,,,,,");
+    harness::Result report = check(dir, {"--match-radius", "0.5", "A", "B"});
+    EXPECT_NE(report.out.find("  compared                           2\n"
+                              "    of them by position              1\n"
+                              "  only in FIRST                      3\n"
+                              "  only in SECOND                     3\n"),
+              std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("Matched by position (within 0.5000 m): 1 pair\n"
+                              "  FIRST    SECOND           N(Y)        E(X)           Z  horizontal\n"
+                              "  A        A2           -0.0200     -0.0100     -0.0100      0.0224\n"
+                              "Ambiguous by position: 0 stations of FIRST\n"),
+              std::string::npos)
+        << report.out;
+}
+
 TEST(Analysis, NamedStableStationsAreTheFit) {
     TempDir dir;
     copy_examples(dir);
