@@ -39,7 +39,7 @@ Station moved(const Station& s, const Transform& t) {
     for (int k = 0; k < 3; ++k) {
         bool formed = present(x[k]);
         for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
-        *to[k] = formed ? y[k] : comparison::missing_value;
+        *to[k] = formed ? y[k] : missing;
     }
     return out;
 }
@@ -193,7 +193,9 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
     Fitting f = observations_by_name(first, second, match);
     a->observation_of.assign(second.count(), -1);
     for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<std::int64_t>(k);
-    FitChoice choice{*o.analysis.fit, o.tolerances.horizontal, o.tolerances.vertical, {}};
+    FitChoice choice{*o.analysis.fit, {}, {}, {}};
+    if (o.tolerances.horizontal) choice.horizontal = tolerance_tenths(*o.tolerances.horizontal);
+    if (o.tolerances.vertical) choice.vertical = tolerance_tenths(*o.tolerances.vertical);
     if (!o.analysis.stable.empty() && !choose_stable(o.analysis.stable, second, f, a->observation_of, &choice)) {
         return false;
     }
@@ -289,19 +291,34 @@ std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTa
     return copy;
 }
 
+// A value shown at 4 decimals in tenths of a millimetre, without its sign:
+// a difference by its real editing, the horizontal distance as the
+// findings work it out.
+double tenths_of(std::string_view shown) {
+    constexpr double far = 1e18;  // a hundred thousand kilometres: held there
+    double u = 0;
+    for (char c : shown) {
+        if (c >= '0' && c <= '9') u = std::min(far, u * 10 + (c - '0'));
+    }
+    return u;
+}
+
 void judge(const StationTable& working, const StationTable& second, const Options& o, Analysis* a) {
     const Tolerances& t = o.tolerances;
+    double h_once = 0, h_twice = 0, v_once = 0, v_twice = 0;
+    if (t.horizontal) h_once = tolerance_tenths(*t.horizontal), h_twice = twice_tolerance_tenths(*t.horizontal);
+    if (t.vertical) v_once = tolerance_tenths(*t.vertical), v_twice = twice_tolerance_tenths(*t.vertical);
     std::vector<double> distances;
     for (std::size_t i = 0; i < second.count(); ++i) {
         Pair p = pair_of(working, second[i], t);
         if (p.first == nullptr) continue;
-        double h = p.north && p.east ? tenths_distance(p.d.north, p.d.east) : -1;
-        double v = p.elevation ? std::fabs(tenths(p.d.elevation)) : -1;
+        double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
+        double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
         if (h >= 0) {
             distances.push_back(h);
-            if (t.horizontal) a->horizontal_bands.add(h, tenths(*t.horizontal));
+            if (t.horizontal) a->horizontal_bands.add(h, h_once, h_twice);
         }
-        if (v >= 0 && t.vertical) a->vertical_bands.add(v, tenths(*t.vertical));
+        if (v >= 0 && t.vertical) a->vertical_bands.add(v, v_once, v_twice);
         if (!o.analysis.sigma) continue;
         unsigned which = significance_of(p, *o.analysis.sigma);
         if (which == none) continue;
@@ -337,17 +354,37 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
             a->fitted_table = copy_of(first, second, a->position_pairs, t);
             a->working = a->fitted_table.get();
         }
-        judge(*a->working, second, o, a);
+        if (o.tolerances.horizontal || o.tolerances.vertical || an.sigma) judge(*a->working, second, o, a);
     } catch (const std::bad_alloc&) {
         return Analysed::no_memory;
     }
     return Analysed::done;
 }
 
+double tolerance_tenths(const Tolerance& t) {
+    const std::string& text = t.text();  // digits, a point, 4 decimals or more
+    std::size_t point = text.find('.');
+    double u = 0;
+    for (std::size_t k = 0; k < text.size() && k < point + 5; ++k) {
+        if (text[k] >= '0' && text[k] <= '9') u = u * 10 + (text[k] - '0');
+    }
+    return u;
+}
+
+double twice_tolerance_tenths(const Tolerance& t) {
+    // Twice A.abcd plus the rest rounds down to twice the tenths, and one
+    // more when the rest reaches half a tenth: a fifth decimal of 5 or more.
+    const std::string& text = t.text();
+    std::size_t fifth = text.find('.') + 5;
+    return 2 * tolerance_tenths(t) + (fifth < text.size() && text[fifth] >= '5' ? 1 : 0);
+}
+
 unsigned significance_of(const Pair& p, const Sigma& sigma) {
     unsigned which = none;
-    if (p.north && p.east && significant_horizontally(tenths_distance(p.d.north, p.d.east), sigma)) which |= horizontal;
-    if (p.elevation && significant_vertically(tenths(p.d.elevation), sigma)) which |= vertical;
+    if (p.north && p.east && significant_horizontally(tenths_of(p.distance_text), sigma)) {
+        which |= horizontal;
+    }
+    if (p.elevation && significant_vertically(tenths_of(difference_text(p.d.elevation)), sigma)) which |= vertical;
     return which;
 }
 

@@ -67,6 +67,11 @@ enum class Analysed { done, trouble, no_memory };
 // that cannot be used) is reported on standard error before it returns.
 Analysed analyse(const StationTable& first, const StationTable& second, const Options& options, Analysis* a);
 
+// A tolerance in whole tenths of a millimetre, rounded down, and twice it
+// the same way: a value shown at 4 decimals beyond it has more tenths.
+double tolerance_tenths(const Tolerance& t);
+double twice_tolerance_tenths(const Tolerance& t);
+
 // Which components of a compared station's difference are significant
 // (horizontal, vertical as in Broken).
 unsigned significance_of(const Pair& p, const Sigma& sigma);

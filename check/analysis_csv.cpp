@@ -3,6 +3,7 @@
 #include "check/analysis_csv.h"
 
 #include "check/analysis.h"
+#include "check/csv.h"
 #include "check/number_text.h"
 
 namespace check {
@@ -11,11 +12,6 @@ namespace {
 bool by_position(const Inputs& in) { return in.analysis != nullptr && in.options->match_radius; }
 bool fitted(const Inputs& in) { return in.analysis != nullptr && in.analysis->fit; }
 bool tested(const Inputs& in) { return in.analysis != nullptr && in.options->sigma; }
-
-void value_field(TextOut& out, bool formed, double value) {
-    out << ',';
-    if (formed) out << difference_text(value).view();
-}
 
 }  // namespace
 
@@ -32,17 +28,21 @@ void write_analysis_fields(TextOut& out, const Inputs& in, std::size_t i, const 
         const Analysis& a = *in.analysis;
         std::int64_t f = a.position_first_of.empty() ? -1 : a.position_first_of[i];
         if (f >= 0) {
-            out << ',' << shown_name((*a.first)[static_cast<std::size_t>(f)]) << ",position";
+            out << ',';
+            name_field(out, shown_name((*a.first)[static_cast<std::size_t>(f)]));
+            out << ",position";
         } else {
-            out << ',' << shown_name(in.second[i]) << ",name";
+            out << ',';
+            name_field(out, shown_name(in.second[i]));
+            out << ",name";
         }
     }
     if (fitted(in)) {
-        value_field(out, p.north, p.d.north);
-        value_field(out, p.east, p.d.east);
-        value_field(out, p.elevation, p.d.elevation);
+        difference_field(out, p.north, p.d.north);
+        difference_field(out, p.east, p.d.east);
+        difference_field(out, p.elevation, p.d.elevation);
         out << ',';
-        if (p.north && p.east) out << decimal_text(p.distance).view();
+        if (p.north && p.east) out << p.distance_text.view();
         char role = fit_role(*in.analysis, i);
         out << (role == '+' ? ",used" : role == '-' ? ",left-out" : ",");
     }

@@ -51,8 +51,8 @@ void parameter_line(TextOut& out, std::string_view label, const Estimate& e, int
     out.right(decimal_text(e.standard_error, decimals), 12) << '\n';
 }
 
-std::string limit_text(const std::optional<double>& tolerance) {
-    return tolerance ? "beyond " + metres(*tolerance) : std::string("beyond 3 sigma0");
+std::string limit_text(const std::optional<Tolerance>& tolerance) {
+    return tolerance ? "beyond " + tolerance->text() + " m" : std::string("beyond 3 sigma0");
 }
 
 }  // namespace
@@ -115,10 +115,10 @@ void write_bands_section(TextOut& out, const Inputs& in) {
     const Analysis& a = *in.analysis;
     out << "\nTolerance bands, shares of the compared stations\n";
     out << "  component    tolerance  stations   within T    (T, 2T]  beyond 2T\n";
-    auto line = [&](std::string_view label, double tolerance, const Bands& b) {
+    auto line = [&](std::string_view label, const Tolerance& tolerance, const Bands& b) {
         out << "  ";
         out.left(label, 12);
-        out.right(decimal_text(tolerance), 11);
+        out.right(tolerance.text(), 11);
         out.right(std::to_string(b.count()), 10);
         out.right(share(b.within, b.count()), 11);
         out.right(share(b.up_to_twice, b.count()), 11);

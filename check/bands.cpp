@@ -6,11 +6,11 @@
 
 namespace check {
 
-void Bands::add(double value, double tolerance) {
+void Bands::add(double value, double tolerance, double twice) {
     value = std::fabs(value);
     if (value <= tolerance) {
         ++within;
-    } else if (value <= 2 * tolerance) {
+    } else if (value <= twice) {
         ++up_to_twice;
     } else {
         ++beyond_twice;

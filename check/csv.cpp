@@ -1,5 +1,6 @@
-// CSV rows. A field is quoted only when it holds a comma or a double quote
-// (a station name cannot hold a line end); an absent value is an empty field.
+// CSV rows. A field is quoted only when it holds a comma, a double quote or
+// a line end; an absent value is an empty field. A name that a spreadsheet
+// would take for a formula gets a ' in front, the usual guard.
 #include "check/csv.h"
 
 #include "check/analysis_csv.h"
@@ -7,14 +8,16 @@
 #include "check/text_out.h"
 
 namespace check {
-namespace {
 
 void name_field(TextOut& out, std::string_view name) {
-    if (name.find_first_of(",\"") == std::string_view::npos) {
+    bool formula = !name.empty() && std::string_view("=+-@\t\r").find(name[0]) != std::string_view::npos;
+    if (name.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (formula) out << '\'';
         out << name;
         return;
     }
     out << '"';
+    if (formula) out << '\'';
     for (char c : name) {
         if (c == '"') out << '"';
         out << c;
@@ -22,16 +25,27 @@ void name_field(TextOut& out, std::string_view name) {
     out << '"';
 }
 
-void value_field(TextOut& out, bool formed, double value) {
+void difference_field(TextOut& out, bool formed, double value) {
     out << ',';
     if (formed) out << difference_text(value).view();
+}
+
+namespace {
+
+// E, N and Z of a station as read, or empty fields for no station; at 4
+// decimals by the same real editing as the differences.
+void coordinate_fields(TextOut& out, const Station* s) {
+    for (double v : {s ? s->easting : missing, s ? s->northing : missing, s ? s->elevation : missing}) {
+        out << ',';
+        if (present(v)) out << difference_text(v).view();
+    }
 }
 
 }  // namespace
 
 void write_csv(std::FILE* stream, const Inputs& in) {
     TextOut out(stream);
-    out << "name,status,dN,dE,dZ,horizontal,beyond";
+    out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z";
     write_analysis_header(out, in);
     out << "\r\n";
     for (std::size_t i = 0; i < in.second.count(); ++i) {
@@ -42,24 +56,30 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
             out << ",only-second,,,,,";
-            write_analysis_blanks(out, in);
-            out << "\r\n";
-            continue;
+        } else {
+            out << ",compared";
+            difference_field(out, p.north, p.d.north);
+            difference_field(out, p.east, p.d.east);
+            difference_field(out, p.elevation, p.d.elevation);
+            out << ',';
+            if (p.north && p.east) out << p.distance_text.view();
+            out << ',' << broken_name(judged.broken);
         }
-        out << ",compared";
-        value_field(out, p.north, p.d.north);
-        value_field(out, p.east, p.d.east);
-        value_field(out, p.elevation, p.d.elevation);
-        out << ',';
-        if (p.north && p.east) out << decimal_text(p.distance).view();
-        out << ',' << broken_name(judged.broken);
-        write_analysis_fields(out, in, i, judged);
+        coordinate_fields(out, p.first);
+        coordinate_fields(out, &s);
+        if (p.first != nullptr) {
+            write_analysis_fields(out, in, i, judged);
+        } else {
+            write_analysis_blanks(out, in);
+        }
         out << "\r\n";
     }
     for (std::size_t i = 0; i < in.first.count(); ++i) {
         if (!only_in(in.second, in.first[i])) continue;
         name_field(out, shown_name(in.first[i]));
         out << ",only-first,,,,,";
+        coordinate_fields(out, &in.first[i]);
+        coordinate_fields(out, nullptr);
         write_analysis_blanks(out, in);
         out << "\r\n";
     }

@@ -1,10 +1,13 @@
 // What stadiff-check finds in two station tables: each station of SECOND
 // with the first station of its name in FIRST and their differences (the
 // same as STADIFF's report), the tolerances it breaks, the counts, the
-// statistics per component and the stations beyond tolerance. Computed by
-// the run, shown by the report, the CSV and the plan view.
+// statistics per component, the stations beyond tolerance and the names
+// repeated or found in one file only. Computed by the run, shown by the
+// report, the CSV and the plan view.
 #pragma once
 
+#include "check/load.h"
+#include "check/number_text.h"
 #include "check/options.h"
 #include "check/statistics.h"
 #include "comparison/matching.h"
@@ -20,9 +23,6 @@ namespace check {
 using comparison::Station;
 using comparison::StationTable;
 
-// Whether a coordinate was read: the missing-value marker is not.
-inline bool present(double coordinate) { return coordinate > comparison::missing_value; }
-
 enum Broken : unsigned { none = 0, horizontal = 1, vertical = 2 };
 
 // "horizontal", "vertical", "horizontal+vertical", or empty for none.
@@ -33,14 +33,18 @@ struct Pair {
     const Station* first = nullptr;  // the match in FIRST; nullptr: only in SECOND
     comparison::Differences d{};     // first minus second where formed
     bool north = false, east = false, elevation = false;  // which differences are formed
-    long double distance = 0;        // horizontal, sqrt(dN^2 + dE^2), when north and east
-    unsigned broken = none;
+    // The horizontal distance, when north and east: from dN and dE as shown
+    // at 4 decimals, and itself a value with 4 decimals (exactly so for
+    // differences under 100 km), as a number and as shown.
+    long double distance = 0;
+    NumberText distance_text;
+    unsigned broken = none;  // decided on the values as shown
 };
 
 Pair pair_of(const StationTable& first, const Station& second, const Tolerances& tolerances);
 
 struct Counts {
-    std::size_t first = 0, second = 0, compared = 0, only_first = 0, only_second = 0;
+    std::size_t first = 0, second = 0, compared = 0, only_first = 0, only_second = 0;  // stations
     std::size_t repeated_first = 0, repeated_second = 0;  // names that occur more than once
 };
 
@@ -50,10 +54,23 @@ struct Beyond {
     std::size_t at;  // entry of SECOND
 };
 
+// A name as listed: the entry of its first station and how many carry it.
+struct Name {
+    std::size_t at;
+    std::size_t times;
+};
+
+// Names in the order of their first stations.
+struct Names {
+    std::vector<Name> repeated;  // carried by more than one station
+    std::vector<Name> only;      // that the other file lacks
+};
+
 struct Findings {
     Counts counts;
     Summary north, east, elevation, distance;
     std::vector<Beyond> beyond;  // largest first, file order among equals
+    Names first, second;
 };
 
 // False when there is no memory for the work.

@@ -70,8 +70,13 @@ bool usable(Model model, const Observation& o) {
 }
 
 void Transform::apply(const double x[3], double out[3]) const {
-    double r[3] = {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]};
-    for (int k = 0; k < 3; ++k) out[k] = x[k] + (a[k] + (b[k][0] * r[0] + b[k][1] * r[1] + b[k][2] * r[2]));
+    // A coordinate that is not a number (a missing one) takes no part and
+    // stays as it is: its neighbours' values are then no use either.
+    double r[3];
+    for (int l = 0; l < 3; ++l) r[l] = std::isfinite(x[l]) ? x[l] - origin[l] : 0;
+    for (int k = 0; k < 3; ++k) {
+        out[k] = std::isfinite(x[k]) ? x[k] + (a[k] + (b[k][0] * r[0] + b[k][1] * r[1] + b[k][2] * r[2])) : x[k];
+    }
 }
 
 FitSums::FitSums(Model model, const double origin[3], const double typical[3]) : model_(model) {

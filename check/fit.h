@@ -31,7 +31,9 @@ struct Observation {
 // Whether the station takes part in a fit of the model.
 bool usable(Model model, const Observation& o);
 
-// The transformation found: T(x) = x + a + B (x - origin), B small.
+// The transformation found: T(x) = x + a + B (x - origin), B small. A
+// coordinate that is not finite (a missing one) is left as it is, and the
+// others are moved as though it were at the origin.
 struct Transform {
     double origin[3]{};
     double a[3]{};

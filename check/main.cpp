@@ -3,21 +3,13 @@
 // the same report, CSV, plan view and messages on Windows as elsewhere.
 #include "check/message.h"
 #include "check/options.h"
+#include "check/output_platform.h"
 #include "check/run.h"
 
 #include <new>
 
-#ifdef _WIN32
-#include <cstdio>
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    check::output_platform::use_binary_standard_streams();
     static check::Options options;
     // The run ends a failed allocation itself; before it starts, the
     // options' own strings may fail to be had, and that is trouble too.

@@ -57,6 +57,16 @@ NumberText decimal_text(long double x, int decimals) {
     return t;
 }
 
+NumberText units_text(unsigned long long units) {
+    NumberText t;
+    char* p = std::to_chars(t.text_, t.text_ + sizeof t.text_, units / 10000).ptr;
+    *p++ = '.';
+    unsigned long long rest = units % 10000;
+    for (unsigned long long place = 1000; place > 0; place /= 10) *p++ = static_cast<char>('0' + rest / place % 10);
+    t.size_ = static_cast<std::size_t>(p - t.text_);
+    return t;
+}
+
 NumberText hundredths_text(long double x) {
     if (!(std::fabs(x) < 1e15L)) return decimal_text(x, 2);
     long long h = std::llround(x * 100);

@@ -17,6 +17,7 @@ private:
     friend NumberText difference_text(double x);
     friend NumberText decimal_text(long double x, int decimals);
     friend NumberText hundredths_text(long double x);
+    friend NumberText units_text(unsigned long long units);
     char text_[400];
     std::size_t size_ = 0;
 };
@@ -27,6 +28,9 @@ NumberText difference_text(double x);
 
 // Any other value rounded to the decimals given; no sign when it shows as 0.
 NumberText decimal_text(long double x, int decimals = 4);
+
+// Whole units of 0.0001 as a value with 4 decimals: 1234 is 0.1234.
+NumberText units_text(unsigned long long units);
 
 // The same with 2 decimals, by whole hundredths, a tie rounded away from 0:
 // quick, for the many positions of a plan.

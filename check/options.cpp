@@ -5,9 +5,7 @@
 
 #include "check/message.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <optional>
@@ -27,6 +25,7 @@ enum : int {
     csv_option,
     svg_option,
     list_option,
+    negative_option,
     match_radius_option,
     fit_option,
     stable_option,
@@ -40,6 +39,7 @@ constexpr option long_options[] = {
     {"csv", required_argument, nullptr, csv_option},
     {"svg", required_argument, nullptr, svg_option},
     {"list", no_argument, nullptr, list_option},
+    {"negative-elevations", no_argument, nullptr, negative_option},
     {"match-radius", required_argument, nullptr, match_radius_option},
     {"fit", required_argument, nullptr, fit_option},
     {"stable", required_argument, nullptr, stable_option},
@@ -53,16 +53,20 @@ constexpr const char* help_text =
     "Usage: stadiff-check [OPTIONS] FIRST SECOND\n"
     "Compares two .XYZ coordinate files as STADIFF does (FIRST minus SECOND) and\n"
     "reports counts, statistics per component, the stations beyond tolerance and\n"
-    "the stations found in one file only. A name that does not exist is tried\n"
-    "again with .XYZ added.\n"
+    "the stations found in one file only. A name that is no file (none, or a\n"
+    "folder) is tried again with .XYZ added.\n"
     "\n"
     "  -t, --tolerance TOL   horizontal and vertical tolerance, metres\n"
     "      --horizontal TOL  tolerance on the horizontal distance, metres\n"
     "      --vertical TOL    tolerance on the elevation difference, metres\n"
     "      --csv FILE        one row per station, RFC 4180 (- : standard output)\n"
     "      --svg FILE        plan view of the differences (- : standard output)\n"
-    "      --list            every unmatched name, not only the first 20\n"
-    "      --match-radius H[,V]  pair stations found in one file only by position:\n"
+    "      --list            every unmatched or repeated name, not only the first 20\n"
+    "      --negative-elevations\n"
+    "                        an elevation below 0 is a value; without it, as in\n"
+    "                        STADIFF, an elevation of 0 or below is missing\n"
+    "      --match-radius H[,V]\n"
+    "                        pair stations found in one file only by position:\n"
     "                        each the other's only candidate within H metres\n"
     "                        horizontally (and V vertically)\n"
     "      --fit MODEL       fit FIRST onto SECOND first and check the residuals:\n"
@@ -75,8 +79,9 @@ constexpr const char* help_text =
     "  -V, --version         the version\n"
     "\n"
     "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one or\n"
-    "significant, 2 trouble (a bad option, a file that cannot be read or\n"
-    "written, a fit that cannot be made).\n";
+    "significant, or no station in both files, 2 trouble (a bad option, a file\n"
+    "that cannot be read or written, a file without station records, a fit that\n"
+    "cannot be made).\n";
 
 void put(const char* text) {
     std::fputs(text, stdout);
@@ -89,30 +94,25 @@ int usage_error(std::string_view name, std::string_view reason) {
     return trouble;
 }
 
-// A tolerance: a plain decimal number of metres, not negative.
-bool parse_tolerance(const char* text, double* value) {
-    if (*text == '\0' || std::strspn(text, "0123456789.eE+-") != std::strlen(text)) return false;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(v) || !(v >= 0)) return false;
-    *value = v == 0 ? 0.0 : v;  // -0 is 0
+// A number of metres more than 0, written as a tolerance is.
+bool parse_positive(std::string_view text, double* value) {
+    std::optional<Tolerance> t = Tolerance::parse(text);
+    if (!t || !(t->metres() > 0)) return false;
+    *value = t->metres();
     return true;
 }
 
 // One or two numbers of metres, "A" or "A,B", each more than 0; B is A
 // when left out.
-bool parse_positive_pair(const char* text, double* a, double* b, bool* second_given) {
-    std::string t = text;
-    std::size_t comma = t.find(',');
-    std::string first = t.substr(0, comma);
-    *second_given = comma != std::string::npos;
-    if (!parse_tolerance(first.c_str(), a) || !(*a > 0)) return false;
+bool parse_positive_pair(std::string_view text, double* a, double* b, bool* second_given) {
+    std::size_t comma = text.find(',');
+    *second_given = comma != std::string_view::npos;
+    if (!parse_positive(text.substr(0, comma), a)) return false;
     if (!*second_given) {
         *b = *a;
         return true;
     }
-    std::string second = t.substr(comma + 1);
-    return parse_tolerance(second.c_str(), b) && *b > 0;
+    return parse_positive(text.substr(comma + 1), b);
 }
 
 std::optional<Model> model_named(std::string_view name) {
@@ -129,10 +129,17 @@ std::string written(char** argv, int index) {
     return arg.substr(0, 2);
 }
 
-// The option getopt_long has just refused.
+// The option getopt_long has just refused, as written.
 std::string offending(char** argv) {
+    if (std::strncmp(argv[optind - 1], "--", 2) == 0) return written(argv, optind - 1);
     if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
     return written(argv, optind - 1);
+}
+
+// A known long option given a value it does not take ("--help=x"): the C
+// libraries answer it with '?' or ':', but always name the option in optopt.
+bool value_not_taken(char** argv) {
+    return optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0 && std::strchr(argv[optind - 1], '=');
 }
 
 }  // namespace
@@ -143,12 +150,14 @@ int parse_options(int argc, char** argv, Options* options) {
     for (;;) {
         int c = getopt_long(argc, argv, ":t:hV", long_options, nullptr);
         if (c == -1) break;
-        double tolerance = 0;
+        if ((c == '?' || c == ':') && value_not_taken(argv)) return usage_error(offending(argv), "takes no value");
+        std::optional<Tolerance> tolerance;
         switch (c) {
         case 't':
         case horizontal_option:
         case vertical_option:
-            if (!parse_tolerance(optarg, &tolerance)) {
+            tolerance = Tolerance::parse(optarg);
+            if (!tolerance) {
                 return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
                                    std::string("'").append(optarg).append("' is not a number of metres, 0 or more"));
             }
@@ -161,6 +170,7 @@ int parse_options(int argc, char** argv, Options* options) {
             (c == csv_option ? options->csv : options->svg) = optarg;
             break;
         case list_option: options->list = true; break;
+        case negative_option: options->negative_elevations = true; break;
         case match_radius_option:
         case sigma_option: {
             double a = 0, b = 0;

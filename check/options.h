@@ -5,6 +5,7 @@
 #include "check/fit.h"
 #include "check/position_match.h"
 #include "check/significance.h"
+#include "check/tolerance.h"
 
 #include <optional>
 #include <string>
@@ -12,8 +13,8 @@
 namespace check {
 
 struct Tolerances {
-    std::optional<double> horizontal;  // metres, on the horizontal distance
-    std::optional<double> vertical;    // metres, on |dZ|
+    std::optional<Tolerance> horizontal;  // on the horizontal distance
+    std::optional<Tolerance> vertical;    // on |dZ|
 };
 
 // What stadiff-check works out beyond the comparison by name.
@@ -29,7 +30,8 @@ struct Options {
     Tolerances tolerances;
     AnalysisOptions analysis;
     std::string csv, svg;  // empty: not written; "-": standard output
-    bool list = false;     // every unmatched name, not the first 20
+    bool list = false;     // every unmatched or repeated name, not the first 20
+    bool negative_elevations = false;  // an elevation below 0 is a value, not missing
 };
 
 // Returns -1 with the options filled in, or the exit status when the run is

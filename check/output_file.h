@@ -1,8 +1,13 @@
 // An output file that appears whole or not at all: written to a temporary
 // file in the same folder and renamed into place when complete, so that a
-// failure leaves the old file (or none) and nothing half written. "-" is
-// standard output. Used by the run for the CSV and the plan view.
+// failure leaves the old file (or none) and nothing half written. The file
+// a symbolic link names is the one replaced, the link kept, and it keeps its
+// permissions; a target that is no regular file (a device, a FIFO) is
+// written directly. "-" is standard output. Used by the run for the CSV and
+// the plan view.
 #pragma once
+
+#include "check/output_platform.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +21,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // removes the temporary file unless it was committed
 
-    // False, with the message written, when no temporary file can be made.
+    // False, with the message written, when the output cannot be begun.
     bool open(const std::string& target);
     std::FILE* stream() const { return stream_; }
     // Makes the file complete on disk and renames it into place; false, with
@@ -28,9 +33,13 @@ public:
     static void discard_unfinished();
 
 private:
+    bool fail(int reason);
     void discard();
 
-    std::string target_, temporary_;
+    std::string target_;     // as named, for the messages
+    std::string file_;       // the file replaced, symbolic links followed
+    std::string temporary_;  // empty when written directly
+    output_platform::Descriptor descriptor_ = output_platform::no_descriptor;
     std::FILE* stream_ = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include "check/number_text.h"
 #include "check/text_out.h"
 
+#include <algorithm>
+
 namespace check {
 namespace {
 
@@ -43,9 +45,9 @@ void tolerance_text(TextOut& out, const Tolerances& t) {
         out << " none given\n";
         return;
     }
-    if (t.horizontal) out << " horizontal " << decimal_text(*t.horizontal).view() << " m";
+    if (t.horizontal) out << " horizontal " << t.horizontal->text() << " m";
     if (t.horizontal && t.vertical) out << ',';
-    if (t.vertical) out << " vertical " << decimal_text(*t.vertical).view() << " m";
+    if (t.vertical) out << " vertical " << t.vertical->text() << " m";
     out << '\n';
 }
 
@@ -65,23 +67,99 @@ void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
         out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
         out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
         out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-        out.right(p.north && p.east ? decimal_text(p.distance).view() : "-", number_width);
+        out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
         out << "  " << broken_name(p.broken) << '\n';
     }
 }
 
-// The stations of one table whose names the other lacks, in file order.
-void unmatched_lines(TextOut& out, std::string_view title, const StationTable& table,
-                     const StationTable& other, std::size_t count, bool list_all) {
-    out << title << count;
-    if (!list_all && count > listed_names) out << " (the first " << listed_names << "; --list shows all)";
-    out << '\n';
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < table.count() && (list_all || shown < listed_names); ++i) {
-        if (!only_in(other, table[i])) continue;
-        out << "  " << shown_name(table[i]) << '\n';
-        ++shown;
+// Names of one table in the order of their first stations, each once, with
+// the number of its stations when more than one.
+void name_lines(TextOut& out, const StationTable& table, const std::vector<Name>& names, bool list_all) {
+    std::size_t shown = list_all ? names.size() : std::min(names.size(), listed_names);
+    for (std::size_t i = 0; i < shown; ++i) {
+        out << "  ";
+        if (names[i].times == 1) {
+            out << shown_name(table[names[i].at]) << '\n';
+            continue;
+        }
+        out.left(shown_name(table[names[i].at]), 8) << "  " << names[i].times << " times\n";
     }
+}
+
+void names_heading(TextOut& out, std::string_view title, std::size_t count, std::size_t names, bool list_all) {
+    out << title << count;
+    if (!list_all && names > listed_names) out << " (the first " << listed_names << "; --list shows all)";
+}
+
+// Repeated names: STADIFF compares each station of SECOND with the first
+// station of its name in FIRST, and so does the analysis.
+void repeated_section(TextOut& out, const Inputs& in, const Findings& f, bool list_all) {
+    const std::vector<Name>& first = f.first.repeated;
+    names_heading(out, "Repeated in FIRST: ", first.size(), first.size(), list_all);
+    out << (first.empty() ? "\n" : "; only the first station of each is compared\n");
+    name_lines(out, in.first, first, list_all);
+    const std::vector<Name>& second = f.second.repeated;
+    names_heading(out, "Repeated in SECOND: ", second.size(), second.size(), list_all);
+    out << (second.empty() ? "\n" : "; each of their stations is compared\n");
+    name_lines(out, in.second, second, list_all);
+}
+
+void only_in_section(TextOut& out, const Inputs& in, const Findings& f, bool list_all) {
+    names_heading(out, "Only in FIRST: ", f.counts.only_first, f.first.only.size(), list_all);
+    out << '\n';
+    name_lines(out, in.first, f.first.only, list_all);
+    names_heading(out, "Only in SECOND: ", f.counts.only_second, f.second.only.size(), list_all);
+    out << '\n';
+    name_lines(out, in.second, f.second.only, list_all);
+}
+
+void stations_section(TextOut& out, const Findings& f) {
+    out << "Stations\n";
+    const Counts& c = f.counts;
+    count_line(out, "in FIRST", c.first);
+    count_line(out, "in SECOND", c.second);
+    count_line(out, "compared", c.compared);
+    count_line(out, "only in FIRST", c.only_first);
+    count_line(out, "only in SECOND", c.only_second);
+    count_line(out, "names repeated in FIRST", c.repeated_first);
+    count_line(out, "names repeated in SECOND", c.repeated_second);
+    if (c.compared == 0) out << "No station of SECOND has its name in FIRST: nothing is compared.\n";
+}
+
+// The elevations each file lacks: a site below the height datum loses
+// them all under STADIFF's rule, and this says so.
+void elevations_section(TextOut& out, const Inputs& in) {
+    const ElevationsMissing& a = in.first_elevations;
+    const ElevationsMissing& b = in.second_elevations;
+    std::size_t below = a.below_zero + b.below_zero;
+    if (in.negative_elevations) {
+        out << "Elevations taken as missing: 0 or empty; below 0 taken as values\n";
+        count_line(out, "in FIRST", a.zero);
+        count_line(out, "in SECOND", b.zero);
+        count_line(out, "below 0, taken as values", below);
+        return;
+    }
+    out << "Elevations taken as missing: 0, empty or below 0\n";
+    count_line(out, "in FIRST", a.zero + a.below_zero);
+    count_line(out, "in SECOND", b.zero + b.below_zero);
+    count_line(out, "below 0 among them", below);
+    if (below > 0) out << "  (on a site below the height datum, --negative-elevations takes them as values)\n";
+}
+
+void differences_section(TextOut& out, const Inputs& in, const Findings& f) {
+    bool fitted = in.analysis != nullptr && in.analysis->fit;
+    out << (fitted ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
+                   : "Differences, FIRST minus SECOND (metres)\n");
+    out << "  component      count        mean     std dev         RMS     largest  station\n";
+    summary_line(out, "N(Y)", f.north, in.second, true);
+    summary_line(out, "E(X)", f.east, in.second, true);
+    summary_line(out, "Z", f.elevation, in.second, true);
+    summary_line(out, "horizontal", f.distance, in.second, false);
+}
+
+void tolerances_section(TextOut& out, const Inputs& in, const Findings& f) {
+    tolerance_text(out, in.tolerances);
+    if (in.tolerances.horizontal || in.tolerances.vertical) beyond_lines(out, in, f);
 }
 
 }  // namespace
@@ -91,34 +169,20 @@ void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool l
     out << "FIRST   " << in.first_name << '\n';
     out << "SECOND  " << in.second_name << '\n';
     out << '\n';
-    out << "Stations\n";
-    const Counts& c = f.counts;
-    count_line(out, "in FIRST", c.first);
-    count_line(out, "in SECOND", c.second);
-    count_line(out, "compared", c.compared);
+    stations_section(out, f);
     if (in.analysis != nullptr && in.options->match_radius) {
-        count_line(out, "  of them by position", in.analysis->position_pairs.size());
+        count_line(out, "compared by position", in.analysis->position_pairs.size());
     }
-    count_line(out, "only in FIRST", c.only_first);
-    count_line(out, "only in SECOND", c.only_second);
-    count_line(out, "names repeated in FIRST", c.repeated_first);
-    count_line(out, "names repeated in SECOND", c.repeated_second);
     out << '\n';
-    bool fitted = in.analysis != nullptr && in.analysis->fit;
-    if (fitted) {
+    elevations_section(out, in);
+    out << '\n';
+    if (in.analysis != nullptr && in.analysis->fit) {
         write_fit_section(out, in, list_all);
         out << '\n';
     }
-    out << (fitted ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
-                   : "Differences, FIRST minus SECOND (metres)\n");
-    out << "  component      count        mean     std dev         RMS     largest  station\n";
-    summary_line(out, "N(Y)", f.north, in.second, true);
-    summary_line(out, "E(X)", f.east, in.second, true);
-    summary_line(out, "Z", f.elevation, in.second, true);
-    summary_line(out, "horizontal", f.distance, in.second, false);
+    differences_section(out, in, f);
     out << '\n';
-    tolerance_text(out, in.tolerances);
-    if (in.tolerances.horizontal || in.tolerances.vertical) beyond_lines(out, in, f);
+    tolerances_section(out, in, f);
     write_bands_section(out, in);
     write_significance_section(out, in, list_all);
     out << '\n';
@@ -126,8 +190,8 @@ void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool l
         write_position_section(out, in, list_all);
         out << '\n';
     }
-    unmatched_lines(out, "Only in FIRST: ", in.first, in.second, c.only_first, list_all);
-    unmatched_lines(out, "Only in SECOND: ", in.second, in.first, c.only_second, list_all);
+    repeated_section(out, in, f, list_all);
+    only_in_section(out, in, f, list_all);
 }
 
 }  // namespace check

@@ -1,6 +1,7 @@
-// The report of stadiff-check on standard output: the counts, a table of
-// statistics per component, the stations beyond tolerance and the stations
-// found in one file only. Written by the run.
+// The report of stadiff-check on standard output, in sections: the counts,
+// the elevations taken as missing, a table of statistics per component, the
+// stations beyond tolerance, the names repeated and the stations found in
+// one file only. Written by the run.
 #pragma once
 
 #include "check/findings.h"
@@ -17,6 +18,8 @@ struct Inputs {
     const StationTable& first;  // as the analysis leaves it: renamed pairs, moved by the fit
     const StationTable& second;
     const Tolerances& tolerances;
+    ElevationsMissing first_elevations{}, second_elevations{};
+    bool negative_elevations = false;  // elevations below 0 were read as values
     const Analysis* analysis = nullptr;
     const AnalysisOptions* options = nullptr;
 };

@@ -21,7 +21,7 @@ namespace check {
 
 void residual(const Transform& t, const Observation& o, double r[3]) {
     t.apply(o.x, r);
-    for (int k = 0; k < 3; ++k) r[k] -= o.y[k];
+    for (int k = 0; k < 3; ++k) r[k] = std::isfinite(r[k]) && std::isfinite(o.y[k]) ? r[k] - o.y[k] : 0;
 }
 
 namespace {
@@ -90,9 +90,12 @@ void Loop::full_pass() {
         sizes_.resize(obs_.size());
         for (std::size_t i = 0; i < obs_.size(); ++i) {
             if (!r_->used[i]) continue;
-            const double* x = obs_[i].x;
-            double e = x[0] - t.origin[0], n = x[1] - t.origin[1], z = x[2] - t.origin[2];
-            extent_ = std::max(extent_, std::sqrt(e * e + n * n + z * z));
+            double squares = 0;
+            for (int k = 0; k < 3; ++k) {
+                double d = obs_[i].x[k] - t.origin[k];
+                if ((k < 2 ? obs_[i].horizontal : obs_[i].vertical) && std::isfinite(d)) squares += d * d;
+            }
+            extent_ = std::max(extent_, std::sqrt(squares));
         }
     }
     for (std::size_t i = 0; i < obs_.size(); ++i) {
@@ -203,7 +206,7 @@ std::size_t Loop::largest_beyond(double horizontal_limit, double vertical_limit)
 
 // The limit of a component in tenths: its tolerance, or 3 sigma0.
 double limit_of(const std::optional<double>& tolerance, double sigma0) {
-    return tenths(tolerance ? *tolerance : 3 * sigma0);
+    return tolerance ? *tolerance : tenths(3 * sigma0);
 }
 
 }  // namespace
@@ -212,21 +215,19 @@ bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, 
     try {
         r->used.assign(obs.size(), 0);
         r->candidates = 0;
+        // The origin: the first station's coordinates, each from the first
+        // station that has it.
         double origin[3] = {0, 0, 0}, typical[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
-        bool first = true;
         for (std::size_t i = 0; i < obs.size(); ++i) {
             const Observation& o = obs[i];
             if (!usable(choice.model, o)) continue;
             ++r->candidates;
             if (!choice.stable.empty() && !choice.stable[i]) continue;
             r->used[i] = 1;
-            if (first) {
-                for (int k = 0; k < 3; ++k) origin[k] = o.x[k];
-                first = false;
-            }
             for (int k = 0; k < 3; ++k) {
                 bool formed = k < 2 ? o.horizontal : o.vertical;
                 if (!formed) continue;
+                if (counts[k] == 0) origin[k] = o.x[k];
                 typical[k] += o.y[k] - o.x[k];
                 ++counts[k];
             }

@@ -15,7 +15,9 @@ namespace check {
 
 struct FitChoice {
     Model model = Model::helmert;
-    std::optional<double> horizontal, vertical;  // tolerances, metres
+    // The tolerances in tenths of a millimetre, rounded down: a residual
+    // shown greater is beyond.
+    std::optional<double> horizontal, vertical;
     // Per observation, the stations to fit on, with no loop; empty: the loop.
     std::vector<char> stable;
 };

@@ -1,22 +1,22 @@
-// The run. The record layer reports a failure that ends it (a read that
-// fails twice at one place, a step back on the console, no memory) through
+// The run. The record layer reports a failure that ends it (a read of a
+// coordinate file that fails, a step back on the console, no memory) through
 // the reporter installed here, in this program's own form and with status 2.
 #include "check/run.h"
 
 #include "check/analysis.h"
 #include "check/csv.h"
 #include "check/findings.h"
+#include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
+#include "check/output_platform.h"
 #include "check/report.h"
 #include "check/svg.h"
-#include "comparison/stations.h"
+#include "comparison/layouts.h"
 #include "records/program.h"
 #include "records/units.h"
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,8 +26,11 @@ namespace {
 
 using records::Status;
 
+namespace os = output_platform;
+
 const Options* options = nullptr;
-std::string reading;  // the file being read, for the reporter's message
+bool started = false;  // the start-up is over and the run has begun
+std::string reading;   // the file being read, for the reporter's message
 
 // The longest name an open takes.
 constexpr std::size_t longest_name = 259;
@@ -40,14 +43,16 @@ std::string_view message_of(Status code) {
 }
 
 [[noreturn]] void end(int status) {
-    std::fflush(stdout);
+    std::fflush(os::standard_output());
     records::end_run(status);
 }
 
+// Also the report of a failed start-up, before any output exists.
 int report_trouble(std::string_view, std::string_view message) {
     OutputFile::discard_unfinished();
-    std::fflush(stdout);
-    complain(reading.empty() ? std::string_view("comparison") : std::string_view(reading), message);
+    if (started) std::fflush(os::standard_output());
+    std::string_view stage = started ? "comparison" : "start-up";
+    complain(reading.empty() ? stage : std::string_view(reading), message);
     return trouble;
 }
 
@@ -55,8 +60,14 @@ Status open_as(std::int32_t unit, const std::string& name) {
     return records::open_unit(unit, name, "OLD", true);
 }
 
+// Why the name could not be opened: a folder in plain words.
+std::string why_not_opened(const std::string& name, Status s) {
+    return os::is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
+}
+
 // Connects the unit to the file of the name, or of the name with .XYZ added
-// when only that exists; returns the name opened, or ends the run.
+// when no file has the name (none, or a folder); returns the name opened,
+// or ends the run.
 std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     if (name.find_first_not_of(' ') == std::string::npos) {
         complain(std::string("'").append(name).append("'"), "empty file name");
@@ -68,42 +79,80 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     }
     Status s = open_as(unit, name);
     if (s == 0) return name;
+    const Status not_found = records::failure_code(records::Cause::file_not_found);
+    bool folder = os::is_folder(name);
     std::string completed = name + ".XYZ";
-    if (s == records::failure_code(records::Cause::file_not_found) && completed.size() <= longest_name) {
+    if ((s == not_found || folder) && completed.size() <= longest_name) {
         Status t = open_as(unit, completed);
         if (t == 0) return completed;
-        if (t != s) {
-            complain(completed, message_of(t));
+        if (t != not_found) {
+            complain(completed, why_not_opened(completed, t));
             end(trouble);
         }
-        complain(name, "file not found, nor " + completed);
+        complain(name, folder ? "is a folder" : "file not found, nor " + completed);
         end(trouble);
     }
-    complain(name, message_of(s));
+    complain(name, why_not_opened(name, s));
     end(trouble);
 }
 
+// A file without one complete station is no coordinate file (an empty
+// file, a CSV, a plan view): nothing compared against it can pass.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
-                                                   std::string* opened) {
+                                                   std::string* opened, ElevationsMissing* elevations) {
     std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
-    comparison::load_stations(unit, *table);
+    if (!load(unit, options->negative_elevations, *table, elevations)) records::fail_run(records::Cause::no_memory);
     reading.clear();
+    if (table->count() == 0) {
+        complain(*opened, "no station records");
+        end(trouble);
+    }
     return table;
 }
 
-// An output must not replace one of the files it was made from.
+// An output must not replace one of the files it was made from. A name
+// whose identity cannot be looked at might be one of them.
 void refuse_input_as_output(const std::string& output, const std::string& first, const std::string& second) {
     if (output.empty() || output == "-") return;
-    std::error_code ec;
+    os::FileId out_id;
+    int reason = 0;
+    os::Identity out = os::identity_of(output, &out_id, &reason);
     for (const std::string& input : {first, second}) {
-        if (std::filesystem::equivalent(output, input, ec)) {
+        if (out == os::Identity::absent) return;
+        os::FileId in_id;
+        os::Identity in = out == os::Identity::known ? os::identity_of(input, &in_id, &reason) : out;
+        if (in == os::Identity::unknown) {
+            complain(output, "cannot tell whether it is one of the coordinate files: " + os::reason_text(reason));
+            end(trouble);
+        }
+        if (in == os::Identity::known && in_id == out_id) {
             complain(output, "is one of the coordinate files; not replaced");
             end(trouble);
         }
+    }
+}
+
+bool named_like_coordinate_file(const std::string& name) {
+    std::size_t cut = name.find_last_of(os::folder_separators);
+    std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (leaf.size() < 4) return false;
+    std::string end = leaf.substr(leaf.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return end == ".XYZ";
+}
+
+// A later run would read the output in place of a coordinate file when it
+// is named like one, or when it is NAME beside NAME.XYZ: given NAME, a run
+// opens NAME and tries NAME.XYZ only when NAME is no file.
+void warn_if_taken_for_input(const std::string& output) {
+    if (named_like_coordinate_file(output)) {
+        complain(output, "warning: named like a coordinate file; a later run may read it as one");
+    } else if (os::exists(output + ".XYZ")) {
+        complain(output, "warning: a later run naming " + output + " reads this file in place of " + output + ".XYZ");
     }
 }
 
@@ -114,13 +163,18 @@ void write_output(const std::string& target, Write write) {
     if (!file.open(target)) end(trouble);
     write(file.stream());
     if (!file.commit()) end(trouble);
+    if (target != "-") warn_if_taken_for_input(target);
 }
 
 void check_files() {
+    started = true;
     const Options& o = *options;
     std::string first_name, second_name;
-    std::unique_ptr<StationTable> first = read_coordinate_file(1, o.first, &first_name);
-    std::unique_ptr<StationTable> second = read_coordinate_file(2, o.second, &second_name);
+    ElevationsMissing first_elevations, second_elevations;
+    std::unique_ptr<StationTable> first =
+        read_coordinate_file(comparison::first_file_unit, o.first, &first_name, &first_elevations);
+    std::unique_ptr<StationTable> second =
+        read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations);
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
@@ -130,23 +184,28 @@ void check_files() {
     if (analysed == Analysed::trouble) end(trouble);
     Findings findings;
     if (!find(*analysis.working, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
-    Inputs in{first_name, second_name, *analysis.working, *second, o.tolerances, &analysis, &o.analysis};
+    Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
+              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { write_svg(f, in, findings); });
     if (o.csv != "-" && o.svg != "-") {
-        write_report(stdout, in, findings, o.list);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            complain("standard output", std::string("cannot write: ") + std::strerror(errno));
+        std::FILE* out = os::standard_output();
+        write_report(out, in, findings, o.list);
+        if (std::fflush(out) != 0 || std::ferror(out)) {
+            complain("standard output", "cannot write: " + os::reason_text(errno));
             end(trouble);
         }
     }
-    end(findings.beyond.empty() && analysis.significant.empty() ? within_tolerance : beyond_tolerance);
+    // Nothing compared passes nothing; a significant station does not pass.
+    bool passed = findings.beyond.empty() && analysis.significant.empty() && findings.counts.compared > 0;
+    end(passed ? within_tolerance : beyond_tolerance);
 }
 
 }  // namespace
 
 void run_check(int argc, char** argv, const Options& o) {
     options = &o;
+    os::remove_temporary_on_termination();
     records::set_failure_reporter(report_trouble);
     records::run_program(argc, argv, check_files);
 }

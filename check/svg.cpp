@@ -305,9 +305,9 @@ void Plan::legend() {
              << "\" x2=\"" << px(left + 24).view() << "\" y2=\"" << px(line_at(3) - 4).view()
              << "\"/><text x=\"" << px(left + 32).view() << "\" y=\"" << px(line_at(3)).view()
              << "\">beyond tolerance:";
-        if (t.horizontal) out_ << " horizontal " << decimal_text(*t.horizontal).view() << " m";
+        if (t.horizontal) out_ << " horizontal " << t.horizontal->text() << " m";
         if (t.horizontal && t.vertical) out_ << ',';
-        if (t.vertical) out_ << " vertical " << decimal_text(*t.vertical).view() << " m";
+        if (t.vertical) out_ << " vertical " << t.vertical->text() << " m";
         out_ << "</text>\n";
     }
 }

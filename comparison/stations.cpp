@@ -30,14 +30,14 @@ Status read_coordinate_record(std::int32_t unit, std::int32_t* type, Station* st
                                                    station->northing, station->elevation);
 }
 
-// A platform read failure takes nothing, so a second one at the same place
-// would repeat for ever: the run ends with its failure report instead.
+// A platform read failure is no faulty record: it leaves the read in the
+// middle of a record, where reading on would take the rest of one line for
+// a record of its own or lose a station. The run ends with its failure
+// report rather than give a result the file does not hold.
 void StationReader::note_failure(Status status) {
-    bool failed = status == records::failure_code(records::Cause::read_failed);
-    std::uint64_t at = failed ? records::read_position(unit_) : 0;
-    if (failed && failed_ && at == failed_at_) records::fail_read(unit_, records::Cause::read_failed);
-    failed_ = failed;
-    failed_at_ = at;
+    if (status == records::failure_code(records::Cause::read_failed)) {
+        records::fail_read(unit_, records::Cause::read_failed);
+    }
 }
 
 bool StationReader::next(Station* station) {
@@ -54,6 +54,7 @@ bool StationReader::next(Station* station) {
             note_failure(s);
             if (s == records::end_of_file_status) return false;
             if (s != records::done) continue;
+            elevation_as_read_ = station->elevation;
             station->easting = present_or_missing(station->easting);
             station->northing = present_or_missing(station->northing);
             station->elevation = present_or_missing(station->elevation);

@@ -32,13 +32,15 @@ class StationReader {
 public:
     explicit StationReader(std::int32_t unit) : unit_(unit) {}
     bool next(Station* station);
+    // The elevation of the last complete station as its field read, before
+    // the missing-value rule: for a caller with a rule of its own.
+    double elevation_as_read() const { return elevation_as_read_; }
 
 private:
     void note_failure(records::Status status);
 
     std::int32_t unit_;
-    bool failed_ = false;           // the last read failed on the platform
-    std::uint64_t failed_at_ = 0;   // and stood here
+    double elevation_as_read_ = 0;
 };
 
 }  // namespace comparison

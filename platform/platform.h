@@ -65,8 +65,13 @@ struct Opened {
 // Whether anything (file, folder, device) exists under the name.
 bool exists(const std::string& name);
 
-// The identity of whatever the name reaches; false when it cannot be looked at.
-bool identity_of(const std::string& name, FileId* id);
+// What a look at a name's identity found: the identity; nothing that an
+// open of the name could reach; or no answer (the look itself failed, as on
+// a failing disk), which tells nothing either way.
+enum class Identity { known, absent, unknown };
+
+// The identity of whatever the name reaches, in *id when known.
+Identity identity_of(const std::string& name, FileId* id);
 
 // Opens an existing file, or with create set makes a new one that must not
 // exist yet (ordinary read-write permission). No lock is taken and no byte
@@ -104,6 +109,9 @@ WriteOutcome close(Handle h);
 // on from where the handle stands.
 
 // Reading: a count of bytes (0 at the end), or -1 when the platform failed.
+// A read interrupted by a signal is made again, and one of a non-blocking
+// stream that has no data yet waits for it; a count below the size asked
+// for is no failure.
 long read_some(Handle h, char* buffer, std::size_t size);
 long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset);
 
@@ -112,10 +120,12 @@ long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset);
 // system are all disk_full.
 WriteOutcome write_all(Handle h, const char* bytes, std::size_t size);
 
-// Removes everything from the offset on and leaves the position there.
-// Reports only whether access was refused; every other failure counts as
-// done.
-WriteError cut_at(Handle h, std::uint64_t offset);
+// Removes everything from the offset on and leaves the position there. What
+// is no regular file (a FIFO, a device) has nothing to cut: done, and the
+// position is left alone. A cut that fails is a failure of the write it
+// prepares: refused when access or a seal is in the way, otherwise with the
+// platform's reason.
+WriteOutcome cut_at(Handle h, std::uint64_t offset);
 
 // Floating-point traps: invalid, divide by zero and overflow trap; a trapped
 // exception calls the handler with its kind and the handler must not return.
@@ -126,7 +136,9 @@ void set_floating_point(FpHandler handler);
 // Process-wide settings, made first at start-up: a standard stream that is
 // not open is opened on the null device, so that no file or device opened
 // later can take its place, and a closed pipe on standard output is an
-// ignored write, not a signal. False when the null device cannot be opened.
+// ignored write, not a signal, as is a write beyond the process's file-size
+// limit, which then fails as a full device does. False when the null device
+// cannot be opened.
 bool prepare_process();
 
 // The command-line arguments after the program name.

@@ -69,8 +69,9 @@ Connection* find_unit(std::int32_t unit);
 platform::Handle output_handle(const Connection& c);
 
 // Called at the start of every write statement on a file connection; cuts
-// the file at its position on the first write. Returns a failure cause's
-// code or 0.
+// the file at its position on the first write. A read-only connection and a
+// refused cut are reported as refused writes, a cut that fails otherwise as
+// a failed write with the platform's reason; returns the code, or 0.
 Status prepare_write(Connection& c);
 
 // Writes out the bytes a file connection still holds. Any failure is

@@ -88,7 +88,10 @@ void on_trap(platform::FpKind kind) {
     if (!ending) end_run(status);
 }
 
+// A program with a reporter of its own says it in its own words and with
+// its own status.
 [[noreturn]] void fail_start_up(std::string_view why) {
+    if (reporter != nullptr) platform::end_process(reporter("", why));
     to_error("stadiff: ");
     to_error(why);
     to_error("\r\n");
@@ -129,6 +132,8 @@ Status report_failure(Cause cause, std::string_view message) {
     if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
     int status = report(cause, message);
     if (!ending) end_run(status);
+    // A run that was ending well has failed after all.
+    if (ending_status < status) ending_status = status;
     return failure_code(cause);
 }
 

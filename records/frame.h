@@ -32,7 +32,8 @@ void restore_statement(const Statement& statement);
 // Hands a failure back to the statement as its status when the statement has
 // the matching branch; otherwise writes the failure report and ends the run
 // with status 1. While the run is ending it writes the report and returns
-// the cause's code, so that the exit step can stop short.
+// the cause's code, so that the exit step can stop short; the run then ends
+// with the report's status if the one it was ending with is lower (a stop).
 Status report_failure(Cause cause);
 // The same with a message text of the failure's own in place of the cause's.
 Status report_failure(Cause cause, std::string_view message);

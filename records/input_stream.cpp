@@ -74,17 +74,25 @@ int peek_file(Connection& c, Cause* why) {
     return fill_file_block(c, why);
 }
 
-// The byte at an earlier offset, for the backward search of a step back.
+// The byte at an earlier offset, for the backward search of a step back:
+// the block that ends with it is read again. A platform may hand over fewer
+// bytes than asked for; the rest is asked for until the block is whole.
 int byte_before(Connection& c, std::uint64_t offset, Cause* why) {
     if (in_block(c, offset)) return static_cast<unsigned char>(c.in[offset - c.block_start]);
     std::uint64_t start = offset + 1 > file_buffer_size ? offset + 1 - file_buffer_size : 0;
-    long n = c.seekable ? platform::read_at(c.handle, c.in, file_buffer_size, start) : -1;
-    if (n <= 0 || offset >= start + static_cast<std::uint64_t>(n)) {
+    std::size_t need = static_cast<std::size_t>(offset + 1 - start), got = 0;
+    c.block_len = 0;  // the buffer is overwritten from here on
+    while (c.seekable && got < need) {
+        long n = platform::read_at(c.handle, c.in + got, file_buffer_size - got, start + got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < need) {
         *why = Cause::read_failed;
         return -1;
     }
     c.block_start = start;
-    c.block_len = static_cast<std::size_t>(n);
+    c.block_len = got;
     return static_cast<unsigned char>(c.in[offset - start]);
 }
 

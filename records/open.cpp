@@ -93,16 +93,21 @@ platform::Opened open_with_attempts(OpenFn open, bool unknown, platform::Access*
     return opened;
 }
 
-// Another unit holding the same file (by identity) or device (by name).
+// Another unit holding the same file (by identity) or device (by name). A
+// file whose identity cannot be looked at may be one that a unit holds, so
+// it counts as held while any file is held: an output opened on it could
+// destroy an input.
 bool held_elsewhere(std::int32_t unit, const Device* device, const std::string& name) {
     platform::FileId id;
-    bool have_id = device == nullptr && platform::identity_of(name, &id);
+    platform::Identity found = device == nullptr ? platform::identity_of(name, &id)
+                                                 : platform::Identity::absent;
     if (device != nullptr && device->opens == "NUL") return false;
     for (int i = 0; i < unit_rows; ++i) {
         const Connection* c = unit_row(i);
         if (c == nullptr || c->unit == unit) continue;
         if (device != nullptr ? (c->kind != Kind::file && equal_ignoring_case(c->name, name))
-                              : (have_id && c->has_id && c->id == id)) {
+                              : (c->has_id && (found == platform::Identity::unknown ||
+                                               (found == platform::Identity::known && c->id == id)))) {
             return true;
         }
     }

@@ -218,10 +218,7 @@ Connection* begin_write(std::int32_t unit) {
         return nullptr;
     }
     if (c->kind == Kind::console) c = &console_output();
-    if (c->kind == Kind::file && prepare_write(*c) != done) {
-        report_failure(Cause::write_refused);
-        return nullptr;
-    }
+    if (c->kind == Kind::file && prepare_write(*c) != done) return nullptr;
     return c;
 }
 

@@ -29,7 +29,8 @@ namespace records {
 // of the standard failure report: given the connection name of the
 // statement (empty outside one and for an arithmetic trap) and the message
 // of the failure, it writes its own message and returns the exit status.
-// Installed before the main routine starts.
+// Installed before run_program, it reports a failed start-up too (empty
+// connection name), which then ends with its status.
 using FailureReporter = int (*)(std::string_view connection_name, std::string_view message);
 void set_failure_reporter(FailureReporter reporter);
 

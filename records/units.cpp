@@ -12,6 +12,9 @@ Connection console_in;
 Connection console_out;
 bool console_shared = false;
 bool stdin_terminal = false;
+// Standard output has failed and that was reported: the exit step's line end
+// after the report would fail and report it again.
+bool standard_output_failed = false;
 
 // A connection as it stands before an open.
 void reset(Connection& c) { c = Connection(); }
@@ -78,7 +81,12 @@ platform::Handle output_handle(const Connection& c) {
 }
 
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
-    return report_write(platform::write_all(h, bytes, size), false);
+    platform::WriteOutcome w = platform::write_all(h, bytes, size);
+    if (h == platform::standard_output() && w.error != platform::WriteError::none) {
+        if (standard_output_failed) return done;
+        standard_output_failed = w.error != platform::WriteError::other;
+    }
+    return report_write(w, false);
 }
 
 void write_standard_output(std::string_view bytes) {
@@ -86,11 +94,10 @@ void write_standard_output(std::string_view bytes) {
 }
 
 Status prepare_write(Connection& c) {
-    if (c.access == platform::Access::read_only) return failure_code(Cause::write_refused);
+    if (c.access == platform::Access::read_only) return report_failure(Cause::write_refused);
     if (!c.cut_done) {
-        if (platform::cut_at(c.handle, c.position) == platform::WriteError::refused) {
-            return failure_code(Cause::write_refused);
-        }
+        // A cut that fails would leave the old report's tail after the new one.
+        if (Status s = report_write(platform::cut_at(c.handle, c.position), true); s != done) return s;
         c.cut_done = true;
     }
     return done;
@@ -151,6 +158,7 @@ void exit_step() {
 }
 
 void set_up_record_layer() {
+    standard_output_failed = false;
     stdin_terminal = platform::is_terminal(platform::standard_input());
     console_shared = stdin_terminal && platform::is_terminal(platform::standard_output());
     make_console(console_out, platform::standard_output());

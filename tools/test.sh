@@ -18,6 +18,7 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 [ -d /usr/include/gtest ] || missing+=(libgtest-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
 # stadiff-check's tests: its plan view in a real browser, its manual page.
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
 [ -f /usr/include/eigen3/Eigen/Dense ] || missing+=(libeigen3-dev)  # the fits of stadiff-check
@@ -55,7 +56,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if [ "$fuzz_seconds" -gt 0 ]; then
     step "fuzzing, ${fuzz_seconds}s per target"
-    for target in record_input comparison real_fields record_output; do
+    for target in record_input comparison real_fields record_output tolerance; do
         corpus=$(mktemp -d)
         log=$(mktemp)
         cp tests/fuzz/corpus/"$target"/* "$corpus"/

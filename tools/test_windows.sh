@@ -109,6 +109,13 @@ old_report() { head -c 5000 BIG1.XYZ >out.txt; }
 report_folder() { mkdir repdir; }
 sub_folder() { mkdir "sub dir"; }
 example_files() { cp "$root"/examples/* .; }
+# A site below the height datum, a file without stations and a folder.
+low_site() {
+    printf '   1 P1\r\n   2     1000.0000    2000.0000    -5.0000\r\n' >LOW1.XYZ
+    printf '   1 P1\r\n   2     1000.0000    2000.0000    -5.1000\r\n' >LOW2.XYZ
+    : >EMPTY.XYZ
+    mkdir DIR
+}
 device_like_files() { cp SITE1.XYZ LPT1.XYZ; cp SITE2.XYZ ERR.XYZ; cp SITE1.XYZ USER.XYZ; cp SITE2.XYZ LINE.XYZ; }
 
 # run_linux DIR ARGS...: the reference run, in DIR, on DIR.in.
@@ -349,6 +356,12 @@ same check_console_input no_setup '   1 STA1\n   2  1.0 2.0 3.0\n   1 STA2\n   1
 same check_missing_file no_setup '' SITE1 MISSING
 same check_bad_option no_setup '' -t -1 SITE1 SITE2
 same check_help no_setup '' --help
+same check_help_value no_setup '' --help=x
+same check_below_datum low_site '' -t 0.05 LOW1 LOW2
+same check_negative_elevations low_site '' --negative-elevations -t 0.05 --csv - LOW1 LOW2
+same check_no_stations low_site '' LOW1 EMPTY
+same check_folder low_site '' LOW1 DIR
+same check_output_warning low_site '' --svg LOW2 LOW1 LOW2
 reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the unit tests built for Windows -------------------------------------------

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,11 +91,18 @@ bool exists(const std::string& name) {
     return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0;
 }
 
-bool identity_of(const std::string& name, FileId* id) {
+// Only the failures of a look after which no open of the name can succeed
+// either count as nothing there; any other may hide a file that is there.
+Identity identity_of(const std::string& name, FileId* id) {
     struct stat st;
-    if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &st) != 0) return false;
+    if (name.find('\0') != std::string::npos) return Identity::absent;
+    if (::stat(name.c_str(), &st) != 0) {
+        bool nothing = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
+                       errno == ELOOP || errno == EACCES;
+        return nothing ? Identity::absent : Identity::unknown;
+    }
     *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return true;
+    return Identity::known;
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
@@ -145,10 +153,18 @@ WriteOutcome close(Handle h) {
     return {write_error(errno), errno};
 }
 
+// A stream left non-blocking by whoever handed it over (a shell's
+// standard input shared with a program that set O_NONBLOCK) is waited on.
 long read_some(Handle h, char* buffer, std::size_t size) {
+    int fd = static_cast<int>(h);
     for (;;) {
-        ssize_t n = ::read(static_cast<int>(h), buffer, size);
+        ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) return static_cast<long>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            struct pollfd wait = {fd, POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+            continue;
+        }
         if (errno != EINTR) return -1;
     }
 }
@@ -176,18 +192,18 @@ WriteOutcome write_all(Handle h, const char* bytes, std::size_t size) {
     return {};
 }
 
-// The position moves to the cut even when the cut itself fails for a
-// reason that is not reported, so that the write after it goes there.
-WriteError cut_at(Handle h, std::uint64_t offset) {
+WriteOutcome cut_at(Handle h, std::uint64_t offset) {
     int fd = static_cast<int>(h);
-    ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {write_error(errno), errno};
+    if (!S_ISREG(st.st_mode)) return {};
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return {write_error(errno), errno};
     int rc;
     do {
         rc = ::ftruncate(fd, static_cast<off_t>(offset));
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return WriteError::none;
-    return (errno == EBADF || errno == EACCES || errno == EPERM) ? WriteError::refused
-                                                                  : WriteError::other;
+    if (rc == 0) return {};
+    return {write_error(errno), errno};
 }
 
 }  // namespace platform

@@ -54,6 +54,7 @@ bool prepare_process() {
         if (null != fd) return false;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     return true;
 }
 

@@ -34,6 +34,19 @@ OpenError open_error(DWORD err) {
     }
 }
 
+// Failures of a look at a name after which no open of it can succeed
+// either; any other may hide a file that is there.
+bool reaches_nothing(DWORD err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: case ERROR_FILENAME_EXCED_RANGE: case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: case ERROR_DIRECTORY: case ERROR_ACCESS_DENIED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define.
 constexpr DWORD disk_quota_exceeded = 1295;
 
@@ -132,15 +145,15 @@ bool exists(const std::string& name) {
 
 // Opens with no access at all, which neither disturbs nor is refused by
 // another process's sharing; folders open too.
-bool identity_of(const std::string& name, FileId* id) {
-    if (!usable(name)) return false;
+Identity identity_of(const std::string& name, FileId* id) {
+    if (!usable(name)) return Identity::absent;
     HANDLE h = CreateFileA(file_path(name).c_str(), 0, shared | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return reaches_nothing(GetLastError()) ? Identity::absent : Identity::unknown;
     bool folder = false;
     bool known = identity(h, id, &folder);
     CloseHandle(h);
-    return known;
+    return known ? Identity::known : Identity::unknown;
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
@@ -236,14 +249,13 @@ WriteOutcome write_all(Handle h, const char* bytes, std::size_t size) {
 }
 
 // Leaves the file pointer at the cut, where the next write goes.
-WriteError cut_at(Handle h, std::uint64_t offset) {
+WriteOutcome cut_at(Handle h, std::uint64_t offset) {
+    if (GetFileType(native(h)) != FILE_TYPE_DISK) return {};
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
-    if (SetFilePointerEx(native(h), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(h))) {
-        return WriteError::none;
-    }
-    return write_error(GetLastError()) == WriteError::refused ? WriteError::refused
-                                                               : WriteError::other;
+    if (SetFilePointerEx(native(h), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(h))) return {};
+    DWORD err = GetLastError();
+    return {write_error(err), static_cast<int>(err)};
 }
 
 }  // namespace platform

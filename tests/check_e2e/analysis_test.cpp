@@ -18,6 +18,7 @@ const std::vector<std::string> resurvey = {"--fit", "helmert", "--match-radius",
 TEST(Analysis, TheResurveyExample) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     harness::Result r = check(dir, resurvey);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
@@ -27,42 +28,45 @@ TEST(Analysis, TheResurveyExample) {
 TEST(Analysis, TheResurveyCsvKeepsTheRawDifferencesAndAddsTheResiduals) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     std::vector<std::string> args = resurvey;
     args.insert(args.begin(), {"--csv", "-"});
     harness::Result r = check(dir, args);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::vector<std::string> rows = lines(r.out, "\r\n");
     ASSERT_GE(rows.size(), 31u);
-    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond,first_name,matched,rN,rE,rZ,rhorizontal,fit,significant");
+    EXPECT_EQ(rows[0],
+              "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z,"
+              "first_name,matched,rN,rE,rZ,rhorizontal,fit,significant");
     auto row = [&](std::string_view name) {
         for (const std::string& line : rows) {
             if (line.rfind(std::string(name) + ",", 0) != 0) continue;
             std::vector<std::string> fields = lines(line, ",");
-            if (fields.size() <= 15) fields.resize(15);  // a last field left empty
+            if (fields.size() <= 21) fields.resize(21);  // a last field left empty
             return fields;
         }
         return std::vector<std::string>{};
     };
     std::vector<std::string> renamed = row("T11A");
-    ASSERT_EQ(renamed.size(), 15u);
+    ASSERT_EQ(renamed.size(), 21u);
     EXPECT_EQ(renamed[1], "compared");
-    EXPECT_EQ(renamed[7], "T11");
-    EXPECT_EQ(renamed[8], "position");
-    EXPECT_EQ(renamed[13], "") << "paired after the fit, so not in it";
+    EXPECT_EQ(renamed[13], "T11");
+    EXPECT_EQ(renamed[14], "position");
+    EXPECT_EQ(renamed[19], "") << "paired after the fit, so not in it";
     std::vector<std::string> moved = row("CP04");
-    ASSERT_EQ(moved.size(), 15u);
+    ASSERT_EQ(moved.size(), 21u);
     EXPECT_EQ(moved[6], "horizontal+vertical");
-    EXPECT_EQ(moved[8], "name");
-    EXPECT_EQ(moved[9], "-0.2476");
-    EXPECT_EQ(moved[13], "left-out");
-    EXPECT_EQ(moved[14], "horizontal+vertical");
+    EXPECT_EQ(moved[14], "name");
+    EXPECT_EQ(moved[15], "-0.2476");
+    EXPECT_EQ(moved[19], "left-out");
+    EXPECT_EQ(moved[20], "horizontal+vertical");
     std::vector<std::string> stable = row("CP01");
-    ASSERT_EQ(stable.size(), 15u);
+    ASSERT_EQ(stable.size(), 21u);
     EXPECT_EQ(stable[6], "") << "within tolerance after the fit";
-    EXPECT_EQ(stable[13], "used");
+    EXPECT_EQ(stable[19], "used");
     // The raw difference holds the setup's shift and rotation; the residual does not.
     EXPECT_GT(std::fabs(std::stod(stable[3])), 0.05);
-    EXPECT_LT(std::fabs(std::stod(stable[10])), 0.005);
+    EXPECT_LT(std::fabs(std::stod(stable[16])), 0.005);
 }
 
 // A site at survey coordinates, SECOND its image under a known Helmert
@@ -132,6 +136,7 @@ TEST(Analysis, AKnownHelmertThroughFilesWithinWhatRoundingAllows) {
 TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     for (const char* model : {"shift", "rigid", "helmert", "similarity"}) {
         for (const char* pair : {"SITE", "DEPOT"}) {
             std::string first = std::string(pair) + "1", second = std::string(pair) + "2";
@@ -145,6 +150,7 @@ TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
 TEST(Analysis, SignificanceDecidesTheExitStatus) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -166,6 +172,7 @@ TEST(Analysis, SignificanceDecidesTheExitStatus) {
 TEST(Analysis, WhatCannotBeUsedEndsWithStatus2AndSaysWhich) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     write_files(dir, {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "100.0000"}},
                 {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0000", "100.0000"}});
     dir.write("STABLE.TXT", "CP01\r\nT02\r\n\r\nNOSUCH\r\n");
@@ -219,16 +226,21 @@ TEST(Analysis, PositionPairsThroughFiles) {
     harness::Result r = check(dir, {"--match-radius", "0.5", "--csv", "-", "A", "B"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> rows = lines(r.out, "\r\n");
-    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond,first_name,matched");
-    EXPECT_EQ(rows[1], "K,compared,0.0000,0.0000,0.0000,0.0000,,K,name");
-    EXPECT_EQ(rows[2], "A2,compared,-0.0200,-0.0100,-0.0100,0.0224,,A,position");
-    EXPECT_EQ(rows[3], "R2,only-second,,,,,,,");
-    EXPECT_EQ(rows[4], "Y,only-second,,,,,,,");
+    const std::string coordinates = "first_E,first_N,first_Z,second_E,second_N,second_Z,";
+    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond," + coordinates + "first_name,matched");
+    EXPECT_EQ(rows[1], "K,compared,0.0000,0.0000,0.0000,0.0000,,"
+                       "1300.0000,2000.0000,100.0000,1300.0000,2000.0000,100.0000,K,name");
+    EXPECT_EQ(rows[2], "A2,compared,-0.0200,-0.0100,-0.0100,0.0224,,"
+                       "1000.0000,2000.0000,100.0000,1000.0100,2000.0200,100.0100,A,position");
+    EXPECT_EQ(rows[3], "R2,only-second,,,,,,,,,1100.0500,2000.0000,100.0000,,");
+    EXPECT_EQ(rows[4], "Y,only-second,,,,,,,,,1200.0100,2000.0000,100.0000,,");
     harness::Result report = check(dir, {"--match-radius", "0.5", "A", "B"});
     EXPECT_NE(report.out.find("  compared                           2\n"
-                              "    of them by position              1\n"
                               "  only in FIRST                      3\n"
-                              "  only in SECOND                     3\n"),
+                              "  only in SECOND                     3\n"
+                              "  names repeated in FIRST            1\n"
+                              "  names repeated in SECOND           1\n"
+                              "  compared by position               1\n"),
               std::string::npos)
         << report.out;
     EXPECT_NE(report.out.find("Matched by position (within 0.5000 m): 1 pair\n"
@@ -242,6 +254,7 @@ TEST(Analysis, PositionPairsThroughFiles) {
 TEST(Analysis, NamedStableStationsAreTheFit) {
     TempDir dir;
     copy_examples(dir);
+    copy_resurvey(dir);
     dir.write("STABLE.TXT", "CP01\nCP02\nCP03\nCP05\nCP06\n");
     harness::Result r = check(dir, {"--fit", "helmert", "--stable", "STABLE.TXT", "-t", "0.01", "DEPOT1", "DEPOT2"});
     EXPECT_EQ(r.exit_code, 1) << r.err;

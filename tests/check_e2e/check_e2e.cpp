@@ -102,6 +102,9 @@ std::string read_file(const std::string& path) {
 void copy_examples(const harness::TempDir& dir) {
     dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
     dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+}
+
+void copy_resurvey(const harness::TempDir& dir) {
     dir.write("DEPOT1.XYZ", read_file(EXAMPLES_DIR "/DEPOT1.XYZ"));
     dir.write("DEPOT2.XYZ", read_file(EXAMPLES_DIR "/DEPOT2.XYZ"));
 }

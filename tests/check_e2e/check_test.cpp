@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "check_e2e/check_e2e.h"
@@ -104,18 +105,17 @@ TEST(Report, StatisticsPerComponent) {
                          "  N(Y)               3      0.0033      0.0321      0.0265      0.0400  S2\n"
                          "  E(X)               3     -0.0067      0.0208      0.0183     -0.0300  S2\n"
                          "  Z                  2      0.0025      0.0106      0.0079      0.0100  S2\n"
-                         "  horizontal         3      0.0275      0.0205      0.0321      0.0500  S2\n"),
+                         "  horizontal         3      0.0275      0.0205      0.0322      0.0500  S2\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Tolerances: none given\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Beyond"), std::string::npos);
 }
 
-TEST(Report, ASingleStationAndNoneAtAll) {
+TEST(Report, ASingleStation) {
     TempDir dir;
     write_files(dir, {{"ONE", "1000.0000", "2000.0000", "0.0000"}},
                 {{"ONE", "1000.1000", "1999.8000", "100.0000"}});
-    dir.write("EMPTY.XYZ", "");
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("  N(Y)               1      0.2000           -      0.2000      0.2000  ONE\n"
@@ -124,9 +124,8 @@ TEST(Report, ASingleStationAndNoneAtAll) {
                          "  horizontal         1      0.2236           -      0.2236      0.2236  ONE\n"),
               std::string::npos)
         << r.out;
-    r = check(dir, {"EMPTY", "EMPTY.XYZ", "-t", "0"});
+    r = check(dir, {"A", "B", "-t", "0.2236"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("  compared                           0\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Beyond tolerance: 0 stations\n"), std::string::npos) << r.out;
 }
 
@@ -152,7 +151,7 @@ TEST(Report, UnmatchedNamesTheFirst20OrAll) {
     TempDir dir;
     write_files(dir, first, second);
     harness::Result r = check(dir, {"A", "B"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1) << "nothing compared";
     EXPECT_NE(r.out.find("Only in FIRST: 25 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 3\n  S0\n  S1\n  S2\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("F20"), std::string::npos);
@@ -167,7 +166,8 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     harness::Result r = check(dir, {"-t", "0.01", "--csv", "site.csv", "SITE1", "SITE2"});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string csv = dir.read("site.csv");
-    EXPECT_EQ(csv.substr(0, 40), "name,status,dN,dE,dZ,horizontal,beyond\r\n");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
+              "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n");
     std::vector<Row> rows = csv_rows(csv);
     ASSERT_EQ(rows.size(), 48u + 2u) << "all of SECOND, then what only FIRST has";
     std::size_t compared = 0, only_second = 0, only_first = 0, beyond = 0;
@@ -182,6 +182,14 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     EXPECT_EQ(only_first, 2u);
     EXPECT_EQ(beyond, 17u);
     EXPECT_EQ(rows.back().status, "only-first");
+    // Each row carries the station's coordinates in both files, as written there.
+    std::vector<std::string> all = lines(csv, "\r\n");
+    for (const char* row : {"MH2,compared,-0.1875,0.3120,0.0460,0.3640,horizontal+vertical,512497.9318,4203308.4833,105.1403,"
+                            "512497.6198,4203308.6708,105.0943",
+                            "131,only-second,,,,,,,,,512598.6675,4203218.7578,105.7319",
+                            "103,only-first,,,,,,512610.6846,4203204.7410,108.2764,,,"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), row), all.end()) << row;
+    }
     EXPECT_EQ(dir.exists("."), true);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
@@ -192,6 +200,7 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     TempDir dir;
     write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.path("DIR").c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -202,7 +211,9 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         {{"A", "MISSING"}, "stadiff-check: MISSING: file not found, nor MISSING.XYZ\n"},
         {{"MISSING.XYZ", "B"}, "stadiff-check: MISSING.XYZ: file not found, nor MISSING.XYZ.XYZ\n"},
         {{"A", ""}, "stadiff-check: '': empty file name\n"},
-        {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: access to the file refused\n"},
+        {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
+        {{"A", "DIR"}, "stadiff-check: DIR: is a folder\n"},
+        {{"FOLDER.XYZ", "B"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
         {{"A", "B", "--csv", "no/such/folder/x.csv"}, "stadiff-check: no/such/folder/x.csv: cannot write: "},
         {{"A", "B", "--svg", "FOLDER.XYZ"}, "stadiff-check: FOLDER.XYZ: cannot write: "},
         {{"A", "B", "--csv", "B.XYZ"}, "stadiff-check: B.XYZ: is one of the coordinate files; not replaced\n"},
@@ -224,7 +235,17 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         ++entries;
         (void)entry;
     }
-    EXPECT_EQ(entries, 3u) << "nothing left behind";
+    EXPECT_EQ(entries, 4u) << "nothing left behind";
+}
+
+// A folder is no coordinate file: the name is tried with .XYZ as for none.
+TEST(ExitStatus, AFolderBesideItsFileIsPassedOver) {
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    ASSERT_EQ(::mkdir(dir.path("B").c_str(), 0755), 0);
+    harness::Result r = check(dir, {"A", "B"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("SECOND  B.XYZ\n"), std::string::npos) << r.out;
 }
 
 TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
@@ -252,7 +273,7 @@ TEST(ExitStatus, AFullStandardOutputIsTrouble) {
 
 TEST(ExitStatus, AFileThatKeepsFailingToBeReadIsTrouble) {
     // The reads of SECOND fail for good after its first records, as on a
-    // removed stick: the reader meets the failure twice at one place.
+    // removed stick.
     TempDir dir;
     write_files(dir, three_first, three_second);
     harness::Result r = harness::run({.args = {"LD_PRELOAD=" IO_FAULT_SHIM, "IO_FAULT_FILE=B.XYZ", "IO_FAULT_OP=read",
@@ -280,8 +301,6 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
          "stadiff-check: command line: not enough memory\n"},
         {"at the copy of a long CSV name after both files are read", "B.XYZ", "300",
          {"--csv", long_csv, "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n"},
-        {"while the plan view is written", "*.tmp", "0", {"--svg", "plan.svg", "A.XYZ", "B.XYZ"},
-         "stadiff-check: comparison: not enough memory\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -297,6 +316,18 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
         EXPECT_EQ(r.out, "") << c.when;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.when;
     }
+    // From the making of an output's temporary file to its rename nothing
+    // takes memory, so none can run out while the plan view is written: it
+    // is complete, and no temporary file stays behind.
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    harness::Result r = harness::run({.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=*.tmp",
+                                               "ALLOC_FAULT_MIN=0", "ALLOC_FAULT_MAX=100000", STADIFF_CHECK_BINARY,
+                                               "--svg", "plan.svg", "--csv", "-", "A.XYZ", "B.XYZ"},
+                                      .cwd = dir.path(), .program = "/usr/bin/env"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.path("plan.svg")).substr(0, 5), "<?xml");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {

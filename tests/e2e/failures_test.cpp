@@ -220,9 +220,9 @@ TEST_F(Failures, BlankNamePromptOnAFullDevice) {
     call.args = {"-m", "/bin/sh", "-c", script};
     const harness::Result r = harness::run(call);
     if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
-    // The exit step's line end finds the device full too, and is reported as
-    // the run ends.
-    EXPECT_EQ(r.err, std::string(full_device_report) + full_device_report);
+    // The exit step's line end finds the device full too; the failure of
+    // standard output is reported once.
+    EXPECT_EQ(r.err, full_device_report);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(dir.read("saved"), std::string(filler, '\0') + shown);
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"A.XYZ", "B.XYZ", "saved", "small"}));

@@ -74,9 +74,8 @@ TEST(Faults, AFullDeviceKeepsTheBlocksWrittenBeforeIt) {
     expect_transcript_cut_after_a_line(r.out, many_lines(count));
 }
 
-// A coordinate file that only the write-only attempt can open: each read
-// fails on the platform without taking a byte, and the second failure at
-// the same place ends the run instead of looping.
+// A coordinate file that only the write-only attempt can open: its first
+// read fails on the platform and ends the run.
 TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
     SKIP_UNDER_EMULATOR("runs as another user");
     harness::TempDir dir;
@@ -94,24 +93,29 @@ TEST(Faults, ACoordinateFileThatCannotBeReadEndsTheRun) {
     EXPECT_EQ(dir.read("R.TXT"), report_file(field_a, field_b, {})) << "the header reached the file";
 }
 
-// A platform fault under one file, preloaded into the program: its reads,
-// its writes or its close fail with the error number after so many bytes.
+// A platform fault under one file, preloaded into the program: its calls of
+// one kind fail with the error number after so many bytes, or only its call
+// of that number; or its reads hand over no more than so many bytes.
 struct IoFault {
-    std::string file;
+    std::string_view file;
     const char* op;
     std::size_t after;
     int error;
+    int call = 0;
+    std::size_t shortest = 0;
 };
 
 harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f) {
     harness::Invocation call = invocation(file_mode, dir, typed);
     call.program = "/usr/bin/env";
     call.args = {"LD_PRELOAD=" IO_FAULT_SHIM,
-                 "IO_FAULT_FILE=" + f.file,
+                 "IO_FAULT_FILE=" + std::string(f.file),
                  std::string("IO_FAULT_OP=") + f.op,
                  "IO_FAULT_AFTER=" + std::to_string(f.after),
-                 "IO_FAULT_ERRNO=" + std::to_string(f.error),
-                 STADIFF_BINARY};
+                 "IO_FAULT_ERRNO=" + std::to_string(f.error)};
+    if (f.call > 0) call.args.push_back("IO_FAULT_CALL=" + std::to_string(f.call));
+    if (f.shortest > 0) call.args.push_back("IO_FAULT_SHORT=" + std::to_string(f.shortest));
+    call.args.push_back(STADIFF_BINARY);
     return harness::run(call);
 }
 
@@ -174,12 +178,12 @@ TEST(Faults, ACoordinateFileThatFailsToReadEndsTheRun) {
     const std::string whole = report_file(name_field("A.XYZ"), name_field("B.XYZ"), many_lines(count));
     for (const IoFault& f : {IoFault{"A.XYZ", "read", 0, EIO}, IoFault{"A.XYZ", "read", 3000, EIO},
                              IoFault{"B.XYZ", "read", 3000, EIO}}) {
-        SCOPED_TRACE(f.file + " after " + std::to_string(f.after));
+        SCOPED_TRACE(std::string(f.file) + " after " + std::to_string(f.after));
         harness::TempDir dir;
         dir.write("A.XYZ", coordinate_file(many_stations(count, "2001.0000")));
         dir.write("B.XYZ", coordinate_file(many_stations(count, "2000.0000")));
         harness::Result r = run_with_fault(dir, "A\nB\nR.TXT\n", f);
-        EXPECT_EQ(r.err, failure_report("F6500", "READ(" + f.file + ")", "read failed"));
+        EXPECT_EQ(r.err, failure_report("F6500", "READ(" + std::string(f.file) + ")", "read failed"));
         EXPECT_EQ(r.exit_code, 1);
         std::string report = dir.read("R.TXT");
         EXPECT_EQ(report, whole.substr(0, report.size()));
@@ -191,6 +195,237 @@ TEST(Faults, ACoordinateFileThatFailsToReadEndsTheRun) {
             EXPECT_GT(report.size(), header) << "the lines matched before the failure";
         }
     }
+}
+
+// The pair of the fault table: 80 stations in each file over five 1024-byte
+// blocks, every station 1 m further north in the first, and in the middle a
+// station without coordinates. The station after it has a name that reads
+// as a number, so the reader steps back over its station record.
+struct FaultPair {
+    std::string first, second, report, transcript;
+    std::vector<std::string> lines;
+};
+
+std::string pair_station(int i) { return i == 40 ? "4000" : "P" + std::to_string(i); }
+
+std::string pair_file(const char* north) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 80; ++i) {
+        if (i == 40) records.push_back(station_record("LOST"));
+        records.push_back(station_record(pair_station(i)));
+        records.push_back(coordinate_record("1000.0000", north, "50.0000"));
+    }
+    return file_of(records);
+}
+
+const FaultPair& fault_pair() {
+    static const FaultPair pair = [] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 80; ++i) lines.push_back(full_line(pair_station(i), "     1.0000", "      .0000", "      .0000"));
+        FaultPair p{pair_file("2001.0000"), pair_file("2000.0000"), "", "", lines};
+        p.report = report_file(field_a, field_b, p.lines);
+        Screen s(false);
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(p.lines);
+        p.transcript = s.after_stop();
+        return p;
+    }();
+    return pair;
+}
+
+// What a fault row leaves in the report file.
+enum class Left { whole, old, header, part };
+
+struct FaultRow {
+    const char* what;
+    IoFault fault;
+    std::string err;  // empty: the run goes to its stop
+    Left report = Left::whole;
+    std::string typed = "A\nB\nR\n";
+    std::vector<Shown> shown = {Shown::first, Shown::second, Shown::report};
+};
+
+const std::string old_report = std::string(5000, 'x') + "\r\n";
+
+// Standard output of a run ended by a failure after the header: the
+// transcript of the whole run, cut at a line end, which the exit step ends.
+void expect_transcript_cut_at_a_line_end(const std::string& out, const std::string& whole) {
+    ASSERT_GE(out.size(), 2u);
+    std::size_t cut = out.size() - 2;
+    EXPECT_EQ(out.substr(cut), "\r\n");
+    EXPECT_EQ(whole.compare(0, cut, out, 0, cut), 0) << "not the start of the transcript";
+    EXPECT_EQ(whole.substr(cut, 2), "\r\n") << "not cut at a line end";
+}
+
+void run_fault_rows(const std::vector<FaultRow>& rows) {
+    const FaultPair& pair = fault_pair();
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        harness::TempDir dir;
+        dir.write("A.XYZ", pair.first);
+        dir.write("B.XYZ", pair.second);
+        ASSERT_EQ(::link(dir.path("A.XYZ").c_str(), dir.path("LINK.XYZ").c_str()), 0);
+        dir.write("R", old_report);
+        harness::Result r = run_with_fault(dir, row.typed, row.fault);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(dir.read("A.XYZ"), pair.first);
+        EXPECT_EQ(dir.read("B.XYZ"), pair.second);
+        if (row.err.empty()) {
+            Screen s(false);
+            s.banner().shows(row.shown).header(field_a, field_b).lines(pair.lines);
+            expect_outcome(r, s.after_stop(), "", 0);
+            EXPECT_EQ(dir.read("R"), pair.report);
+            continue;
+        }
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string report = dir.read("R");
+        const std::size_t header = report_file(field_a, field_b, {}).size();
+        switch (row.report) {
+        case Left::whole: EXPECT_EQ(report, pair.report); break;
+        case Left::old: EXPECT_EQ(report, old_report); break;
+        case Left::header: EXPECT_EQ(report, pair.report.substr(0, header)); break;
+        case Left::part:
+            EXPECT_GT(report.size(), header);
+            EXPECT_LT(report.size(), pair.report.size());
+            EXPECT_EQ(report, pair.report.substr(0, report.size()));
+            EXPECT_TRUE(report.ends_with("\r\n"));
+            break;
+        }
+        if (row.report == Left::old) {
+            Screen s(false);
+            EXPECT_EQ(r.out, s.banner().shows(row.shown).after_failure());
+        } else if (row.fault.file == "&1") {
+            EXPECT_EQ(r.out, pair.transcript.substr(0, row.fault.after)) << "what standard output took";
+        } else {
+            expect_transcript_cut_at_a_line_end(r.out, pair.transcript);
+        }
+    }
+}
+
+// A platform read failure of a coordinate file never yields a result, not
+// even once at a block boundary: reading on would begin in the middle of a
+// record. A read interrupted by a signal is made again, and a read that
+// hands over fewer bytes than asked for (1 or 7 at a time, also while a step
+// back reads a block again) is no failure.
+TEST(Faults, ReadsThatFailOrComeShort) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    const std::string a_failed = failure_report("F6500", "READ(A.XYZ)", "read failed");
+    const std::string b_failed = failure_report("F6500", "READ(B.XYZ)", "read failed");
+    run_fault_rows({
+        {"the first block of A fails", {"A.XYZ", "read", 0, EIO, 1}, a_failed, Left::header},
+        {"A fails once at its second block", {"A.XYZ", "read", 0, EIO, 2}, a_failed, Left::header},
+        {"A fails once at its fourth block", {"A.XYZ", "read", 0, EIO, 4}, a_failed, Left::header},
+        {"the first block of B fails", {"B.XYZ", "read", 0, EIO, 1}, b_failed, Left::header},
+        {"B fails once at its third block", {"B.XYZ", "read", 0, EIO, 3}, b_failed, Left::part},
+        {"B fails once at its fifth block", {"B.XYZ", "read", 0, ENXIO, 5}, b_failed, Left::part},
+        {"A interrupted at its second block", {"A.XYZ", "read", 0, EINTR, 2}, ""},
+        {"B interrupted at its third block", {"B.XYZ", "read", 0, EINTR, 3}, ""},
+        {"A a byte at a time", {"A.XYZ", "read", 0, 0, 0, 1}, ""},
+        {"A 7 bytes at a time", {"A.XYZ", "read", 0, 0, 0, 7}, ""},
+        {"B 7 bytes at a time", {"B.XYZ", "read", 0, 0, 0, 7}, ""},
+    });
+}
+
+// A name whose identity cannot be looked at (the look fails with EIO) may
+// be a file another unit holds: refused as one, for every kind of refused
+// name, so that no output can replace an input. While no unit holds a file
+// there is nothing it could be.
+TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    using enum Shown;
+    const std::vector<Shown> second_again = {first, second, retry, second, report};
+    const std::vector<Shown> report_again = {first, second, report, report};
+    run_fault_rows({
+        {"the first file, while nothing is held", {"A.XYZ", "stat", 0, EIO, 1}, ""},
+        {"the second name is the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nA\nB\nR\n",
+         second_again},
+        {"the second name is a hard link to the first file", {"LINK.XYZ", "stat", 0, EIO, 1}, "", Left::whole,
+         "A\nLINK\nB\nR\n", second_again},
+        {"the report names the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nB\nA.XYZ\nR\n",
+         report_again},
+        {"the report names the second file by another path", {"./B.XYZ", "stat", 0, EIO, 1}, "",
+         Left::whole, "A\nB\n./B.XYZ\nR\n", report_again},
+        {"the report names a link to the first file", {"LINK.XYZ", "stat", 0, ENOMEM, 1}, "", Left::whole,
+         "A\nB\nLINK.XYZ\nR\n", report_again},
+    });
+}
+
+// The first write cuts the old, longer report. A cut that fails is a failed
+// write, reported with the platform's reason, and a refused one a refused
+// write; either way the old report stays as it was, never the new one with
+// the old one's tail. An interrupted cut is made again.
+TEST(Faults, ACutThatFailsIsAFailedWrite) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    auto failed = [](const char* reason) { return failure_report("F6422", "WRITE(R)", reason); };
+    run_fault_rows({
+        {"EIO", {"R", "cut", 0, EIO, 1}, failed("input/output error"), Left::old},
+        {"EINVAL", {"R", "cut", 0, EINVAL, 1}, failed("invalid argument"), Left::old},
+        {"EOPNOTSUPP", {"R", "cut", 0, EOPNOTSUPP, 1}, failed("operation not supported"), Left::old},
+        {"ENOSYS", {"R", "cut", 0, ENOSYS, 1}, failed("function not implemented"), Left::old},
+        {"EPERM", {"R", "cut", 0, EPERM, 1}, failure_report("F6421", "WRITE(R)", "write refused: no write access"),
+         Left::old},
+        {"EINTR", {"R", "cut", 0, EINTR, 1}, ""},
+    });
+}
+
+// Standard output that fails is reported once, also when the exit step's
+// line end meets the failed device again; and a failure of the very last
+// line end, after the stop message, ends the run with status 1, not 0.
+TEST(Faults, StandardOutputThatFails) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    const std::size_t last = fault_pair().transcript.size() - 2;
+    const std::string full = failure_report("F6422", "WRITE(CON)", "no space left on device");
+    run_fault_rows({
+        {"full after 600 bytes", {"&1", "write", 600, ENOSPC}, full, Left::part},
+        {"full at the last line end", {"&1", "write", last, ENOSPC}, full, Left::whole},
+        {"quota used up at the last line end", {"&1", "write", last, EDQUOT}, full, Left::whole},
+        {"too large at the last line end", {"&1", "write", last, EFBIG}, full, Left::whole},
+        {"a bad descriptor at the last line end", {"&1", "write", last, EBADF},
+         failure_report("F6421", "WRITE(CON)", "write refused: no write access"), Left::whole},
+    });
+}
+
+// A file-size limit of 2 KiB: the write beyond it fails as on a full
+// device, reported, where the limit's signal would end the run without a
+// word and leave the report cut short.
+TEST(Faults, AFileSizeLimitIsAFullDevice) {
+    SKIP_UNDER_EMULATOR("a Linux shell's limit");
+    const FaultPair& pair = fault_pair();
+    harness::TempDir dir;
+    dir.write("A.XYZ", pair.first);
+    dir.write("B.XYZ", pair.second);
+    dir.write("R", old_report);
+    // Standard output is a pipe, which the limit does not reach.
+    harness::Invocation call = invocation(pipe_mode, dir, "A\nB\nR\n");
+    call.program = "/bin/bash";
+    call.args = {"-c", "ulimit -f 2 && exec '" STADIFF_BINARY "'"};
+    harness::Result r = harness::run(call);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, failure_report("F6422", "WRITE(R)", "no space left on device"));
+    EXPECT_EQ(dir.read("R"), pair.report.substr(0, 2048));
+    EXPECT_EQ(dir.read("A.XYZ"), pair.first);
+    EXPECT_EQ(dir.read("B.XYZ"), pair.second);
+}
+
+// Standard input handed over non-blocking, its data still to come: the
+// console read waits for it.
+TEST(Faults, ANonBlockingStandardInputIsWaitedFor) {
+    SKIP_UNDER_EMULATOR("a Linux pipe");
+    harness::TempDir dir;
+    write_sample_files(dir);
+    harness::Invocation call = invocation(file_mode, dir, "");
+    call.program = "/bin/sh";
+    call.args = {"-c",
+                 "(sleep 0.3; printf 'A\\nB\\nR\\n') | python3 -c 'import fcntl, os, sys; "
+                 "fcntl.fcntl(0, fcntl.F_SETFL, os.O_NONBLOCK); os.execv(sys.argv[1], sys.argv[1:])' '" STADIFF_BINARY
+                 "'"};
+    harness::Result r = harness::run(call);
+    Screen s(false);
+    s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    expect_outcome(r, s.after_stop(), "", 0);
+    EXPECT_EQ(dir.read("R"), sample_report);
 }
 
 // The other end of a FIFO in a test's folder, served by a thread: a writer

@@ -2,6 +2,7 @@
 // computed here by the two-pass textbook route, the counts of stations in
 // one file or repeated, and the stations beyond tolerance in their order.
 #include "check/findings.h"
+#include "check/number_text.h"
 #include "check/statistics.h"
 
 #include "station_of.h"
@@ -20,7 +21,15 @@ using check::Summary;
 using comparison::Station;
 using comparison::StationTable;
 
-constexpr double missing = -100.0;
+constexpr double missing = check::missing;
+
+// Tolerances as written on the command line; nullptr for none.
+check::Tolerances tolerances(const char* horizontal, const char* vertical) {
+    check::Tolerances t;
+    if (horizontal) t.horizontal = check::Tolerance::parse(horizontal);
+    if (vertical) t.vertical = check::Tolerance::parse(vertical);
+    return t;
+}
 
 
 struct Reference {
@@ -123,8 +132,8 @@ TEST(Findings, CountsAndStatisticsFollowTheFirstStationOfEachName) {
     expect_summary(f.north, {200 - 200.02, 200 - 199.96, 200 - 200.01, 0}, "north");
     expect_summary(f.east, {100 - 99.99, 100 - 100.03, 0, 0}, "east");
     expect_summary(f.elevation, {10 - 10.005, 10 - 9.99, 0}, "elevation: C has none");
-    expect_summary(f.distance,
-                   {std::hypot(0.02, 0.01), std::hypot(0.04, 0.03), 0.01, 0}, "horizontal");
+    // Each distance from dN and dE as shown, itself at 4 decimals.
+    expect_summary(f.distance, {0.0224, 0.05, 0.01, 0}, "horizontal");
     EXPECT_EQ(f.east.largest_at(), 1u);
     EXPECT_TRUE(f.beyond.empty()) << "no tolerance, nothing beyond";
 }
@@ -137,11 +146,11 @@ TEST(Findings, StationsBeyondToleranceComeLargestFirst) {
     using check::horizontal;
     using check::vertical;
     const Case cases[] = {
-        {{0.03, 0.008}, {{1, horizontal | vertical}}},
-        {{std::nullopt, 0.004}, {{1, vertical}, {0, vertical}}},
-        {{0.01, std::nullopt}, {{1, horizontal}, {0, horizontal}}},  // C's 0.01 is not beyond 0.01
-        {{0.0, 0.0}, {{1, horizontal | vertical}, {0, horizontal | vertical}, {2, horizontal}}},
-        {{1.0, 1.0}, {}},
+        {tolerances("0.03", "0.008"), {{1, horizontal | vertical}}},
+        {tolerances(nullptr, "0.004"), {{1, vertical}, {0, vertical}}},
+        {tolerances("0.01", nullptr), {{1, horizontal}, {0, horizontal}}},  // C's 0.01 is not beyond 0.01
+        {tolerances("0", "0"), {{1, horizontal | vertical}, {0, horizontal | vertical}, {2, horizontal}}},
+        {tolerances("1", "1"), {}},
     };
     Tables t;
     for (const Case& c : cases) {
@@ -156,10 +165,34 @@ TEST(Findings, StationsBeyondToleranceComeLargestFirst) {
     }
 }
 
+// The horizontal distance from dN and dE as shown, rounded to 4 decimals:
+// exact in whole units under 100 km, computed beyond, the same where they meet.
+TEST(Findings, TheHorizontalDistanceOfTheShownDifferences) {
+    const struct {
+        double dn, de;
+        const char* distance;
+    } cases[] = {
+        {0.0030, 0.0040, "0.0050"},          {0.0001, 0.0001, "0.0001"},
+        {0.0071, 0.0071, "0.0100"},          {-0.0060, 0.0080, "0.0100"},
+        {0.0, 0.0, "0.0000"},                {-12345.6789, 98765.4321, "99534.0463"},
+        {99999.9999, 99999.9999, "141421.3561"}, {100000.0, -100000.0, "141421.3562"},
+        {-700000.25, 0.0, "700000.2500"},
+    };
+    for (const auto& c : cases) {
+        StationTable first, second;
+        first.add(station("P", 200000 + c.de, 3000000 + c.dn, 10));
+        second.add(station("P", 200000, 3000000, 10));
+        check::Pair p = check::pair_of(first, second[0], {});
+        ASSERT_TRUE(p.north && p.east);
+        EXPECT_EQ(p.distance_text.view(), c.distance) << c.dn << " " << c.de;
+        EXPECT_EQ(check::decimal_text(p.distance).view(), c.distance) << "the number shows as the text";
+    }
+}
+
 TEST(Findings, NoStationAtAllGivesEmptySummaries) {
     StationTable first, second;
     Findings f;
-    ASSERT_TRUE(check::find(first, second, {0.01, 0.01}, &f));
+    ASSERT_TRUE(check::find(first, second, tolerances("0.01", "0.01"), &f));
     EXPECT_EQ(f.counts.compared, 0u);
     EXPECT_EQ(f.north.count(), 0u);
     EXPECT_EQ(f.distance.rms(), 0.0L);

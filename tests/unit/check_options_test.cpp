@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,25 +31,30 @@ TEST(Options, UsableCommandLines) {
     ASSERT_EQ(parse({"-t", "0.01", "A", "--csv=out.csv", "B", "--svg", "p.svg", "--list"}, &o), -1);
     EXPECT_EQ(o.first, "A");
     EXPECT_EQ(o.second, "B");
-    EXPECT_EQ(*o.tolerances.horizontal, 0.01);
-    EXPECT_EQ(*o.tolerances.vertical, 0.01);
+    EXPECT_EQ(o.tolerances.horizontal->text(), "0.0100");
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0100");
     EXPECT_EQ(o.csv, "out.csv");
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_TRUE(o.list);
 
     o = {};
     ASSERT_EQ(parse({"--tolerance=0.05", "--vertical", "0.02", "--hor=0", "A", "B"}, &o), -1);
-    EXPECT_EQ(*o.tolerances.horizontal, 0.0) << "an abbreviation; the last one counts";
-    EXPECT_EQ(*o.tolerances.vertical, 0.02);
+    EXPECT_EQ(o.tolerances.horizontal->text(), "0.0000") << "an abbreviation; the last one counts";
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0200");
 
     o = {};
     ASSERT_EQ(parse({"-t1e-3", "--", "-A", "B"}, &o), -1);
-    EXPECT_EQ(*o.tolerances.vertical, 0.001);
+    EXPECT_EQ(o.tolerances.vertical->text(), "0.0010");
     EXPECT_EQ(o.first, "-A") << "after --, a name";
 
     o = {};
     ASSERT_EQ(parse({"--csv", "-", "A", "B"}, &o), -1);
     EXPECT_EQ(o.csv, "-");
+    EXPECT_FALSE(o.negative_elevations);
+
+    o = {};
+    ASSERT_EQ(parse({"--negative", "A", "B"}, &o), -1);
+    EXPECT_TRUE(o.negative_elevations);
 }
 
 TEST(Options, UnusableCommandLinesEndWithStatus2) {
@@ -65,6 +72,7 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {"-t", "nan", "A", "B"},
         {"-t", "0x10", "A", "B"},
         {"-t", "1e999", "A", "B"},
+        {"-t", "1e-10000", "A", "B"},
         {"-t", "", "A", "B"},
         {"--vertical", "1,5", "A", "B"},
         {"--list=yes", "A", "B"},
@@ -85,6 +93,95 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
     EXPECT_NE(err.find("stadiff-check: -t: 'abc' is not a number"), std::string::npos) << err;
     EXPECT_NE(err.find("stadiff-check: -t: needs a value"), std::string::npos) << err;
     EXPECT_NE(err.find("stadiff-check: --csv: needs a value"), std::string::npos) << err;
+}
+
+// An option given a value it does not take is named as written.
+TEST(Options, AValueGivenToAnOptionWithoutOne) {
+    const struct {
+        const char* arg;
+        const char* message;
+    } cases[] = {
+        {"--help=x", "stadiff-check: --help: takes no value\n"},
+        {"--vers=1", "stadiff-check: --vers: takes no value\n"},
+        {"--list=yes", "stadiff-check: --list: takes no value\n"},
+        {"--negative-elevations=1", "stadiff-check: --negative-elevations: takes no value\n"},
+        {"--nonsense=1", "stadiff-check: --nonsense: unknown or ambiguous option, or a value it does not take\n"},
+    };
+    for (const auto& c : cases) {
+        check::Options o;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({c.arg, "A", "B"}, &o), 2) << c.arg;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
+    }
+}
+
+// A tolerance keeps every digit given; a value shown at 4 decimals is
+// beyond it when its digits are greater.
+TEST(Tolerance, ExactToTheLastDigitGiven) {
+    const struct {
+        const char* text;
+        const char* shown;  // as written at 4 decimals
+        const char* exact;
+        bool beyond;
+    } cases[] = {
+        {"0.01", "0.0100", "0.0100", false},
+        {"0.01", "-0.0100", "0.0100", false},
+        {"0.01", "0.0101", "0.0100", true},
+        {"0.01", "-0.0101", "0.0100", true},
+        {".01", "0.0099", "0.0100", false},
+        {"1e-2", "0.0101", "0.0100", true},
+        {"0.01005", "0.0100", "0.01005", false},
+        {"0.01005", "0.0101", "0.01005", true},
+        {"0.010050", "0.0101", "0.01005", true},
+        {"0", "0.0000", "0.0000", false},
+        {"-0", "0.0001", "0.0000", true},
+        {"0.00001", "0.0000", "0.00001", false},
+        {"0.00001", "0.0001", "0.00001", true},
+        {"5", "4.9999", "5.0000", false},
+        {"5.", "5.0001", "5.0000", true},
+        {"+12.5E1", "125.0000", "125.0000", false},
+        {"12.5E1", "9999.0000", "125.0000", true},
+        {"1e5", "123456.7000", "100000.0000", true},
+        {"1e20", "99999999999999999999.9999", "100000000000000000000.0000", false},
+        {"1e20", "100000000000000000000.0001", "100000000000000000000.0000", true},
+        {"0.0", "0.0000", "0.0000", false},
+    };
+    for (const auto& c : cases) {
+        std::optional<check::Tolerance> t = check::Tolerance::parse(c.text);
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(t->text(), c.exact) << c.text;
+        EXPECT_EQ(t->exceeded_by(c.shown), c.beyond) << c.text << " against " << c.shown;
+    }
+    EXPECT_EQ(check::Tolerance::parse("0.01")->metres(), 0.01);
+    EXPECT_EQ(check::Tolerance::parse("-0")->metres(), 0.0);
+    EXPECT_FALSE(std::signbit(check::Tolerance::parse("-0")->metres()));
+}
+
+std::string with_decimals(unsigned long long units, int decimals) {
+    std::string digits = std::to_string(units);
+    if (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(0, decimals + 1 - digits.size(), '0');
+    return digits.insert(digits.size() - decimals, ".");
+}
+
+// Tolerances of up to 8 decimals against values near them, by whole units
+// of 1e-8 m: the value is beyond when its units exceed the tolerance's.
+TEST(Tolerance, AgreesWithWholeUnitsAtRandom) {
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 20000; ++i) {
+        unsigned long long t = random() % 10'000'000'000ULL;  // up to 100 m, in 1e-8 m
+        int decimals = 4 + static_cast<int>(random() % 5);
+        unsigned long long step = 1;
+        for (int d = decimals; d < 8; ++d) step *= 10;
+        t -= t % step;
+        long long near = static_cast<long long>(t / 10000) + static_cast<long long>(random() % 5) - 2;
+        unsigned long long shown = near < 0 ? 0 : static_cast<unsigned long long>(near);  // in 1e-4 m
+        std::string text = with_decimals(t / step, decimals);
+        std::optional<check::Tolerance> tolerance = check::Tolerance::parse(text);
+        ASSERT_TRUE(tolerance) << text;
+        std::string value = (random() % 2 ? "-" : "") + with_decimals(shown, 4);
+        ASSERT_EQ(tolerance->exceeded_by(value), shown * 10000 > t) << text << " against " << value;
+    }
 }
 
 TEST(Options, HelpAndVersionEndWithStatus0) {

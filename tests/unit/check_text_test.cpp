@@ -68,30 +68,57 @@ TEST(NumberText, OtherValuesRoundWithoutANegativeZero) {
 }
 
 
-TEST(Csv, QuotesNamesThatNeedItAndLeavesMissingValuesEmpty) {
-    comparison::StationTable first, second;
-    first.add(station("A,\"B", 10, 20, 30));
-    first.add(station(" LEAD", 10, 20, -100));
-    first.add(station("ONLY1", 1, 1, 1));
-    second.add(station("A,\"B", 9.5, 20.25, 30));
-    second.add(station(" LEAD", -100, 20, 5));
-    second.add(station("ONLY2", 1, 1, 1));
-    check::Tolerances tolerances{0.3, std::nullopt};
+std::string csv_of(const comparison::StationTable& first, const comparison::StationTable& second,
+                   const check::Tolerances& tolerances) {
     check::Inputs in{"F", "S", first, second, tolerances};
     std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    if (f == nullptr) return "no temporary file";
     check::write_csv(f, in);
     std::rewind(f);
     std::string text;
     char buffer[512];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
     std::fclose(f);
-    EXPECT_EQ(text,
-              "name,status,dN,dE,dZ,horizontal,beyond\r\n"
-              "\"A,\"\"B\",compared,-0.2500,0.5000,0.0000,0.5590,horizontal\r\n"
-              " LEAD,compared,0.0000,,,,\r\n"
-              "ONLY2,only-second,,,,,\r\n"
-              "ONLY1,only-first,,,,,\r\n");
+    return text;
+}
+
+TEST(Csv, QuotesNamesThatNeedItAndLeavesMissingValuesEmpty) {
+    comparison::StationTable first, second;
+    first.add(station("A,\"B", 10, 20, 30));
+    first.add(station(" LEAD", 10, 20, check::missing));
+    first.add(station("LOW", 500000.1234, 4200000.5, -12.5));  // an elevation below 0 read as a value
+    first.add(station("ONLY1", 1, 1, 1));
+    second.add(station("A,\"B", 9.5, 20.25, 30));
+    second.add(station(" LEAD", check::missing, 20, 5));
+    second.add(station("LOW", 500000.1234, 4200000.5, -12.4));
+    second.add(station("ONLY2", 1, 1, 1));
+    EXPECT_EQ(csv_of(first, second, {check::Tolerance::parse("0.3"), std::nullopt}),
+              "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n"
+              "\"A,\"\"B\",compared,-0.2500,0.5000,0.0000,0.5590,horizontal,10.0000,20.0000,30.0000,9.5000,20.2500,30.0000\r\n"
+              " LEAD,compared,0.0000,,,,,10.0000,20.0000,,,20.0000,5.0000\r\n"
+              "LOW,compared,0.0000,0.0000,-0.1000,0.0000,,500000.1234,4200000.5000,-12.5000,500000.1234,4200000.5000,-12.4000\r\n"
+              "ONLY2,only-second,,,,,,,,,1.0000,1.0000,1.0000\r\n"
+              "ONLY1,only-first,,,,,,1.0000,1.0000,1.0000,,,\r\n");
+}
+
+// A name that a spreadsheet would evaluate is written with a ' in front.
+TEST(Csv, NamesThatLookLikeFormulasAreGuarded) {
+    const struct {
+        const char* name;
+        const char* field;
+    } cases[] = {
+        {"=1+1", "'=1+1"},     {"+A1", "'+A1"},   {"-2", "'-2"},         {"@SUM", "'@SUM"},
+        {"\tTAB", "'\tTAB"}, {"\rCR", "\"'\rCR\""}, {"=A,B", "\"'=A,B\""}, {"A=1", "A=1"},
+        {"1-2", "1-2"},
+    };
+    for (const auto& c : cases) {
+        comparison::StationTable first, second;
+        first.add(station("X", 1, 1, 1));
+        second.add(station(c.name, 1, 1, 1));
+        std::string text = csv_of(first, second, {});
+        std::string row = text.substr(text.find("\r\n") + 2);
+        EXPECT_EQ(row.substr(0, row.find(",only-second")), c.field) << c.name;
+    }
 }
 
 }  // namespace

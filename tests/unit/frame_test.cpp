@@ -117,13 +117,14 @@ void stop_after_allocating_too_much() {
 }
 
 // A failed allocation anywhere in the run ends it with F6700, also while it
-// ends, but then with the status it was ending with.
+// ends; a run that was ending with 0 then ends with 1, since it has written
+// a failure report.
 TEST_F(Frame, NoMemoryInTheRunEndsItWithTheNoMemoryReport) {
     if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
     struct Case {
         records::Routine routine;
         int status;
-    } cases[] = {{allocate_too_much, 1}, {stop_after_allocating_too_much, 0}};
+    } cases[] = {{allocate_too_much, 1}, {stop_after_allocating_too_much, 1}};
     for (const Case& c : cases) {
         EXPECT_EXIT(run_with_errors_to_file(c.routine), ::testing::ExitedWithCode(c.status), "");
         EXPECT_EQ(read("err.bin"), "\r\nrun-time error F6700\r\n- not enough memory\r\n");
@@ -131,7 +132,8 @@ TEST_F(Frame, NoMemoryInTheRunEndsItWithTheNoMemoryReport) {
 }
 
 // A report file whose buffer cannot be written at the exit step: the report
-// names the close, and the run keeps the status it was ending with.
+// names the close, the rest of the exit step is skipped, and the run that
+// was ending with 0 ends with 1.
 TEST_F(Frame, AFailedCloseAtTheEndCutsTheExitStepShort) {
     EXPECT_EXIT(
         {
@@ -146,7 +148,7 @@ TEST_F(Frame, AFailedCloseAtTheEndCutsTheExitStepShort) {
             records::write_items(3, line, {});
             records::stop_run();
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(read("err.bin"), "\r\nrun-time error F6422: CLOSE(/dev/full)\r\n- no space left on device\r\n");
     EXPECT_EQ(read("out.bin"), "LINE\r\nStop - Program terminated.\r\n") << "no final line end";
 }

@@ -44,7 +44,7 @@ TEST_F(PlatformFiles, AWriteGoesWhereTheHandleStands) {
     ASSERT_EQ(platform::read_at(f.handle, block, sizeof block, 6), 4);
     EXPECT_EQ(std::string(block, 4), "6789");
     EXPECT_EQ(platform::write_all(f.handle, "ab", 2).error, platform::WriteError::none);
-    EXPECT_EQ(platform::cut_at(f.handle, 5), platform::WriteError::none);
+    EXPECT_EQ(platform::cut_at(f.handle, 5).error, platform::WriteError::none);
     ASSERT_EQ(platform::read_at(f.handle, block, sizeof block, 0), 4);
     EXPECT_EQ(std::string(block, 4), "ab23");
     EXPECT_EQ(platform::write_all(f.handle, "XY", 2).error, platform::WriteError::none);
