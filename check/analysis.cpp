@@ -303,38 +303,6 @@ double tenths_of(std::string_view shown) {
     return u;
 }
 
-void judge(const StationTable& working, const StationTable& second, const Options& o, Analysis* a) {
-    const Tolerances& t = o.tolerances;
-    double h_once = 0, h_twice = 0, v_once = 0, v_twice = 0;
-    if (t.horizontal) h_once = tolerance_tenths(*t.horizontal), h_twice = twice_tolerance_tenths(*t.horizontal);
-    if (t.vertical) v_once = tolerance_tenths(*t.vertical), v_twice = twice_tolerance_tenths(*t.vertical);
-    std::vector<double> distances;
-    for (std::size_t i = 0; i < second.count(); ++i) {
-        Pair p = pair_of(working, second[i], t);
-        if (p.first == nullptr) continue;
-        double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
-        double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
-        if (h >= 0) {
-            distances.push_back(h);
-            if (t.horizontal) a->horizontal_bands.add(h, h_once, h_twice);
-        }
-        if (v >= 0 && t.vertical) a->vertical_bands.add(v, v_once, v_twice);
-        if (!o.analysis.sigma) continue;
-        unsigned which = significance_of(p, *o.analysis.sigma);
-        if (which == none) continue;
-        double size = which & horizontal ? h : 0;
-        if (which & vertical) size = std::max(size, v);
-        a->significant.push_back({i, which, size});
-    }
-    std::stable_sort(a->significant.begin(), a->significant.end(),
-                     [](const Analysis::Significant& x, const Analysis::Significant& y) { return x.size > y.size; });
-    a->distances = distances.size();
-    if (!distances.empty()) {
-        a->p50 = percentile(distances, 50);
-        a->p95 = percentile(distances, 95);
-    }
-}
-
 }  // namespace
 
 Analysed analyse(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
@@ -354,7 +322,6 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
             a->fitted_table = copy_of(first, second, a->position_pairs, t);
             a->working = a->fitted_table.get();
         }
-        if (o.tolerances.horizontal || o.tolerances.vertical || an.sigma) judge(*a->working, second, o, a);
     } catch (const std::bad_alloc&) {
         return Analysed::no_memory;
     }
@@ -377,6 +344,35 @@ double twice_tolerance_tenths(const Tolerance& t) {
     const std::string& text = t.text();
     std::size_t fifth = text.find('.') + 5;
     return 2 * tolerance_tenths(t) + (fifth < text.size() && text[fifth] >= '5' ? 1 : 0);
+}
+
+void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
+    const Tolerances& t = o.tolerances;
+    if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
+    double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
+    double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
+    if (h >= 0) {
+        a->distances.push_back(h);
+        if (t.horizontal) {
+            a->horizontal_bands.add(h, tolerance_tenths(*t.horizontal), twice_tolerance_tenths(*t.horizontal));
+        }
+    }
+    if (v >= 0 && t.vertical) a->vertical_bands.add(v, tolerance_tenths(*t.vertical), twice_tolerance_tenths(*t.vertical));
+    if (!o.analysis.sigma) return;
+    unsigned which = significance_of(p, *o.analysis.sigma);
+    if (which == none) return;
+    double size = which & horizontal ? h : 0;
+    if (which & vertical) size = std::max(size, v);
+    a->significant.push_back({i, which, size});
+}
+
+void finish_judging(Analysis* a) {
+    std::stable_sort(a->significant.begin(), a->significant.end(),
+                     [](const Analysis::Significant& x, const Analysis::Significant& y) { return x.size > y.size; });
+    if (!a->distances.empty()) {
+        a->p50 = percentile(a->distances, 50);
+        a->p95 = percentile(a->distances, 95);
+    }
 }
 
 unsigned significance_of(const Pair& p, const Sigma& sigma) {

@@ -55,17 +55,24 @@ struct Analysis {
     std::vector<Significant> significant;  // largest first, file order among equals
 
     Bands horizontal_bands, vertical_bands;
-    std::size_t distances = 0;  // compared stations with a horizontal difference
-    double p50 = 0, p95 = 0;    // tenths, of those differences; when any
+    std::vector<double> distances;  // tenths: the horizontal differences, in no order
+    double p50 = 0, p95 = 0;        // tenths, of those differences; when any
 
     std::unique_ptr<StationTable> renamed_table, fitted_table;
 };
 
 enum class Analysed { done, trouble, no_memory };
 
-// Works it all out. Trouble (a fit that cannot be made, a --stable file
-// that cannot be used) is reported on standard error before it returns.
+// Works out the fit and the pairs by position. Trouble (a fit that cannot
+// be made, a --stable file that cannot be used) is reported on standard
+// error before it returns.
 Analysed analyse(const StationTable& first, const StationTable& second, const Options& options, Analysis* a);
+
+// The bands and the significance, one compared station at a time as the
+// findings form its differences (on FIRST as the analysis leaves it), and
+// then their order and the percentiles. Judging may throw std::bad_alloc.
+void judge(const Options& options, std::size_t second_entry, const Pair& p, Analysis* a);
+void finish_judging(Analysis* a);
 
 // A tolerance in whole tenths of a millimetre, rounded down, and twice it
 // the same way: a value shown at 4 decimals beyond it has more tenths.

@@ -126,7 +126,7 @@ void write_bands_section(TextOut& out, const Inputs& in) {
     };
     if (in.tolerances.horizontal) line("horizontal", *in.tolerances.horizontal, a.horizontal_bands);
     if (in.tolerances.vertical) line("vertical", *in.tolerances.vertical, a.vertical_bands);
-    if (a.distances == 0) return;
+    if (a.distances.empty()) return;
     out << "  horizontal difference: 50th percentile " << metres(a.p50 / 1e4) << ", 95th percentile "
         << metres(a.p95 / 1e4) << '\n';
 }

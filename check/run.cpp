@@ -183,7 +183,11 @@ void check_files() {
     if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
     if (analysed == Analysed::trouble) end(trouble);
     Findings findings;
-    if (!find(*analysis.working, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
+    auto judged = [&](std::size_t i, const Pair& p) { judge(o, i, p, &analysis); };
+    if (!find(*analysis.working, *second, o.tolerances, &findings, judged)) {
+        records::fail_run(records::Cause::no_memory);
+    }
+    finish_judging(&analysis);
     Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
               first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
