@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace check {
 namespace {
@@ -221,14 +222,26 @@ struct Candidates {
     }
 };
 
+// The 8 characters of a name as one number, for sorting.
+std::uint64_t name_key(const Station& s) {
+    std::uint64_t k = 0;
+    for (char c : s.name) k = k << 8 | static_cast<unsigned char>(c);
+    return k;
+}
+
 // Every entry of a name the other lacks is among the found: the repeated
 // ones are those found more than once.
 template <typename Found>
 void once_only(const StationTable& table, const std::vector<std::size_t>& found, Found add) {
-    std::unordered_map<std::string, std::size_t> count;
-    for (std::size_t i : found) ++count[std::string(table[i].name, comparison::name_length)];
-    for (std::size_t i : found) {
-        if (count[std::string(table[i].name, comparison::name_length)] == 1) add(i);
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys(found.size());
+    for (std::size_t k = 0; k < found.size(); ++k) keys[k] = {name_key(table[found[k]]), k};
+    std::sort(keys.begin(), keys.end());
+    std::vector<char> repeated(found.size(), 0);
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k].first == keys[k - 1].first) repeated[keys[k].second] = repeated[keys[k - 1].second] = 1;
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (!repeated[k]) add(found[k]);
     }
 }
 
