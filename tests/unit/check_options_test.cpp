@@ -80,6 +80,20 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {"--csv", "", "A", "B"},
         {"--csv", "-", "--svg", "-", "A", "B"},
         {"--csv", "x", "--svg", "x", "A", "B"},
+        {"--match-radius", "0", "A", "B"},
+        {"--match-radius", "-1", "A", "B"},
+        {"--match-radius", "0.5,0", "A", "B"},
+        {"--match-radius", "0.5,0.2,0.1", "A", "B"},
+        {"--match-radius", ",0.5", "A", "B"},
+        {"--match-radius", "1e999", "A", "B"},
+        {"--sigma", "0", "A", "B"},
+        {"--sigma", "0.005,", "A", "B"},
+        {"--sigma", "nan", "A", "B"},
+        {"--fit", "Helmert", "A", "B"},
+        {"--fit", "", "A", "B"},
+        {"--fit"},
+        {"--stable", "S.TXT", "A", "B"},
+        {"--fit", "shift", "--stable", "", "A", "B"},
     };
     testing::internal::CaptureStderr();
     for (const auto& args : cases) {
@@ -96,6 +110,30 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
 }
 
 // An option given a value it does not take is named as written.
+TEST(Options, TheAnalysisOptions) {
+    check::Options o;
+    ASSERT_EQ(parse({"A", "B"}, &o), -1);
+    EXPECT_FALSE(o.analysis.match_radius);
+    EXPECT_FALSE(o.analysis.fit);
+    EXPECT_FALSE(o.analysis.sigma);
+    o = {};
+    ASSERT_EQ(parse({"--match-radius", "0.5", "--fit=similarity", "--stable", "S.TXT", "--sigma", "0.003,0.005",
+                     "A", "B"},
+                    &o),
+              -1);
+    EXPECT_EQ(o.analysis.match_radius->horizontal, 0.5);
+    EXPECT_FALSE(o.analysis.match_radius->vertical) << "no vertical radius unless given";
+    EXPECT_EQ(*o.analysis.fit, check::Model::similarity);
+    EXPECT_EQ(o.analysis.stable, "S.TXT");
+    EXPECT_EQ(o.analysis.sigma->horizontal, 0.003);
+    EXPECT_EQ(o.analysis.sigma->vertical, 0.005);
+    o = {};
+    ASSERT_EQ(parse({"--match-radius=0.5,.2", "--sigma", "1e-3", "--fit", "shift", "--fit", "rigid", "A", "B"}, &o), -1);
+    EXPECT_EQ(*o.analysis.match_radius->vertical, 0.2);
+    EXPECT_EQ(o.analysis.sigma->vertical, 0.001) << "SZ is S when left out";
+    EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
+}
+
 TEST(Options, AValueGivenToAnOptionWithoutOne) {
     const struct {
         const char* arg;
