@@ -1,20 +1,31 @@
 # What `cmake --install` puts in place, and so what the packages carry.
 # Linux: the programs in bin, their manual pages (gzipped where gzip is found)
-# in man1, and the examples, the changelog and the copyright file in the
-# package's documentation folder. Windows: the programs, README.txt (the
-# README with CR LF line ends), the manual pages as text (where mandoc is
-# found) and the examples, all in one folder.
+# in man1, the examples, the changelog and the copyright file in the
+# package's documentation folder, and lintian's override of a tag that does
+# not apply. Windows: the programs, README.txt (the Windows user's README,
+# doc/README-windows.txt), the manual pages as text (where mandoc is found)
+# and the examples, all in one folder, every text file with CR LF line ends.
 set(example_files SITE1.XYZ SITE2.XYZ answers.txt expected_report.txt expected_check_report.txt)
 list(TRANSFORM example_files PREPEND ${PROJECT_SOURCE_DIR}/examples/)
 
 if(WIN32)
   install(TARGETS stadiff stadiff-check RUNTIME DESTINATION .)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  install(FILES ${example_files} DESTINATION examples)
+  # install_text(SOURCE DESTINATION NAME): a copy of the text file with CR LF
+  # line ends, made when the build is configured.
+  function(install_text source destination name)
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    set(copy ${PROJECT_BINARY_DIR}/crlf/${destination}/${name})
+    file(WRITE ${copy} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    install(FILES ${copy} DESTINATION ${destination})
+  endfunction()
+  install_text(${PROJECT_SOURCE_DIR}/doc/README-windows.txt . README.txt)
+  foreach(example IN LISTS example_files)
+    get_filename_component(name ${example} NAME)
+    install_text(${example} examples ${name})
+  endforeach()
   find_program(MANDOC mandoc)
   file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.1)
   foreach(page IN LISTS manual_pages)
@@ -39,6 +50,8 @@ include(GNUInstallDirs)
 install(TARGETS stadiff stadiff-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME stadiff)
 
 # gzip -9n: the best compression, and no name or time stamp in the header,
 # so that the same sources give the same package.

@@ -7,10 +7,19 @@ set(STADIFF_PACKAGE_CONTACT "STADIFF developers <stadiff@example.org>"
 set(CPACK_PACKAGE_NAME stadiff)
 set(CPACK_PACKAGE_CONTACT ${STADIFF_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION
-  "STADIFF asks at the console for two survey coordinate files (.XYZ) and a
-report file, and writes, for every station found in both files, the
-differences of northing, easting and elevation, first file minus second,
-to the report and to the console.")
+  "Two console programs for land surveyors that compare the stations of two
+survey coordinate files (.XYZ).
+.
+stadiff asks at the console for the two coordinate files and a report
+file, and writes, for every station found in both files, the differences
+of northing, easting and elevation, first file minus second, to the
+report and to the console.
+.
+stadiff-check reads the same two files the same way and answers what the
+report leaves open: counts, statistics per component, the stations beyond
+a tolerance (its exit status tells whether any is), the stations found in
+one file only, a CSV of every station and a plan view of the differences
+(SVG).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -7,9 +7,27 @@
 
 namespace records {
 
-void run_program(int argc, char** argv, void (*main_routine)()) {
+namespace {
+
+// A notice is written as the stop is: a failed write to standard output is
+// reported as a console write's.
+[[noreturn]] void show_notice(std::string_view text) {
+    begin_statement(StatementKind::write, "CON", false, false);
+    write_standard_output(text);
+    end_run(0);
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv, void (*main_routine)(), std::span<const ArgumentNotice> notices) {
     add_startup_initialiser(set_up_record_layer);
     start_up(argc, argv);
+    const std::vector<std::string>& arguments = argument_list();
+    if (arguments.size() == 1) {
+        for (const ArgumentNotice& notice : notices) {
+            if (arguments.front() == notice.argument) show_notice(notice.text);
+        }
+    }
     main_routine();
     end_run(0);
 }

@@ -5,13 +5,25 @@
 
 #include "records/status.h"
 
+#include <span>
 #include <string_view>
 
 namespace records {
 
+// A text a program shows in place of its run when its first command-line
+// argument is exactly `argument`, such as "--help" or "--version".
+struct ArgumentNotice {
+    std::string_view argument;
+    std::string_view text;
+};
+
 // Performs start-up, the record layer's set-up included, and then the main
-// routine, which must end the run.
-[[noreturn]] void run_program(int argc, char** argv, void (*main_routine)());
+// routine, which must end the run. When the argument list holds one
+// argument only and it is the argument of one of the notices, its text goes
+// to standard output as it stands and the run ends with status 0 instead;
+// every other argument list is left to the run.
+[[noreturn]] void run_program(int argc, char** argv, void (*main_routine)(),
+                              std::span<const ArgumentNotice> notices = {});
 
 // The stop: "Stop - Program terminated." (or the text given), then status 0.
 [[noreturn]] void stop_run();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release packages into build-package/: the Debian package
 # (stadiff_<version>_<architecture>.deb, by CPack from a release build of
-# the programs alone) and the zip of the Windows programs
+# the programs alone, with Debian's hardening flags) and the zip of the Windows programs
 # (stadiff-<version>-win32.zip, from tools/build_windows.sh's build in
 # build-win). Installs what a fresh Debian machine lacks: CMake, g++,
 # dpkg-dev (dpkg-shlibdeps finds the package's dependencies), and for the zip
@@ -24,7 +24,14 @@ if [[ ${#missing[@]} -gt 0 ]]; then apt_install "${missing[@]}"; fi
 rm -f "$out"/*.deb "$out"/*.zip
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-cmake -S "$root" -B "$out/linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF >/dev/null
+# The hardening a Debian package is expected to carry: fortified functions,
+# the stack protector, RELRO and immediate binding, as dpkg-buildflags gives
+# them. The release build's optimisation comes after them and holds.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+compile_flags="$(cd "$root" && dpkg-buildflags --get CPPFLAGS) $(cd "$root" && dpkg-buildflags --get CXXFLAGS)"
+link_flags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S "$root" -B "$out/linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$compile_flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >/dev/null
 cmake --build "$out/linux" -j "$(nproc)"
 (cd "$out/linux" && cpack -G DEB -B "$out" >/dev/null)
 

@@ -7,7 +7,8 @@
 # string, names under another letter case or path, device names in file names;
 # the arithmetic traps, and the real field and platform unit tests built for
 # Windows (tests/windows). Every run has a timeout and its standard input from a file
-# or a pipe.
+# or a pipe. Each check and each GoogleTest test counts once in the closing line;
+# a test that skips itself under wine (it needs a terminal, say) counts as skipped.
 #
 # Usage: tools/test_windows.sh
 #   STADIFF_REFERENCE=<Linux stadiff>  use this reference instead of building one
@@ -196,6 +197,8 @@ compare() {
 same() { local name=$1 setup=$2 answers=$3; shift 3; check "$name" "$setup" "$answers" = "" "$@"; }
 
 same complete no_setup 'SITE1\nSITE2\nout.txt\n'
+same help no_setup 'SITE1\nSITE2\nout.txt\n' --help
+same version no_setup '' --version
 same big_sites no_setup 'BIG1\nBIG2\nout.txt\n'
 same crlf_answers no_setup 'SITE1\r\nSITE2\r\nout.txt\r\n'
 input="pipe"
@@ -309,7 +312,7 @@ full_device() {
             echo \$? >'$base/$side.status'
             cp -R small saved") || status=$?
         if [[ $status != 0 ]]; then
-            echo "SKIP $name: no mount namespace with a small file system here"
+            skip "$name" "no mount namespace with a small file system here"
             return
         fi
         [[ -n $output ]] && : >"$base/$side.out"
@@ -382,11 +385,11 @@ reference=$stadiff_reference exe=$stadiff_exe
 # contract.
 for tests in real_field_tests platform_tests; do
     log=$work/$tests.log
-    why=""
+    status=0
     (cd "$work" && timeout -k 10 600 wine "$build_dir/tests/windows/$tests.exe" </dev/null \
-        >"$log" 2>&1) || { why=" see above"; tail -n 40 "$log"; }
-    echo "$tests: $(grep -E '^\[  (PASSED|FAILED)  \]' "$log" | tr '\n' ' ')"
-    outcome "$tests" "$why"
+        >"$log" 2>&1) || { status=$?; tail -n 40 "$log"; }
+    echo "$tests: $(grep -E '^\[  (PASSED|FAILED|SKIPPED)  \]' "$log" | tr '\n' ' ')"
+    gtest_outcomes "$tests" "$log" "$status"
 done
 
 # --- the end-to-end tests --------------------------------------------------------
@@ -401,10 +404,12 @@ export WINEPREFIX='$WINEPREFIX' WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDL
 exec wine '$exe' "\$@"
 EOF
     chmod +x "$wrapper"
-    why=""
+    # Each test counts, and one that skips itself under the emulator counts as skipped.
+    log=$work/end_to_end_tests.log
+    status=0
     (cd "$work" && STADIFF_COMMAND=$wrapper timeout -k 10 1200 "$STADIFF_E2E_TESTS" \
-        --gtest_filter="${STADIFF_E2E_FILTER:--Harness.*}" </dev/null) || why=" see above"
-    outcome end_to_end_tests "$why"
+        --gtest_filter="${STADIFF_E2E_FILTER:--Harness.*}" </dev/null) 2>&1 | tee "$log" || status=$?
+    gtest_outcomes end_to_end_tests "$log" "$status"
 fi
 
 echo "times: build $((built - started)) s, wine prefix $((prepared - built)) s, runs $((SECONDS - prepared)) s"

@@ -54,7 +54,9 @@ void expect_runs(const TempDir& dir, const std::vector<Run>& runs) {
         harness::Result r = check(dir, run.args);
         EXPECT_EQ(r.exit_code, run.status);
         EXPECT_EQ(r.err, run.err);
-        if (run.status == 2) EXPECT_EQ(r.out, "");
+        if (run.status == 2) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 
