@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::size_t number_width = 11;
 
-void difference_columns(TextOut& out, const Pair& p) {
-    out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
-    out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
-    out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-    out.right(p.north && p.east ? decimal_text(p.distance).view() : "-", number_width);
-}
-
 // The beyond list's heading, after its word "station".
 const char* const station_heading = "          N(Y)        E(X)           Z  horizontal";
 
@@ -56,6 +49,13 @@ std::string limit_text(const std::optional<Tolerance>& tolerance) {
 }
 
 }  // namespace
+
+void difference_columns(TextOut& out, const Pair& p) {
+    out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
+    out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
+    out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
+    out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
+}
 
 void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     if (in.analysis == nullptr || !in.analysis->fit) return;

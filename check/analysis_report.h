@@ -9,6 +9,10 @@
 
 namespace check {
 
+// A station's dN, dE, dZ and horizontal distance in columns of 11, "-"
+// where not formed: the columns of the beyond list and of these sections.
+void difference_columns(TextOut& out, const Pair& p);
+
 // The model, its parameters with their standard errors, sigma0 and the
 // stations used and left out; nothing without a fit.
 void write_fit_section(TextOut& out, const Inputs& in, bool list_all);

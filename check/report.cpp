@@ -64,10 +64,7 @@ void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
         Pair p = pair_of(in.first, s, in.tolerances);
         out << "  ";
         out.left(shown_name(s), 8) << ' ';
-        out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
-        out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
-        out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-        out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
+        difference_columns(out, p);
         out << "  " << broken_name(p.broken) << '\n';
     }
 }
