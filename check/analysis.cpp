@@ -22,10 +22,14 @@
 namespace check {
 namespace {
 
+// A coordinate a fit can use: present, and within a million kilometres (a
+// value beyond is no survey, and its square would leave the doubles).
+bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < 1e9; }
+
 Observation observation(const Station& f, const Station& s) {
     Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
-    o.horizontal = present(f.easting) && present(f.northing) && present(s.easting) && present(s.northing);
-    o.vertical = present(f.elevation) && present(s.elevation);
+    o.horizontal = fittable(f.easting) && fittable(f.northing) && fittable(s.easting) && fittable(s.northing);
+    o.vertical = fittable(f.elevation) && fittable(s.elevation);
     return o;
 }
 

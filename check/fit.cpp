@@ -201,7 +201,10 @@ Eigen::Matrix3d left_jacobian_inverse(const Estimate angles[3]) {
     double t = w.norm();
     Eigen::Matrix3d cross;
     cross << 0, -w(2), w(1), w(2), 0, -w(0), -w(1), w(0), 0;
-    double c = t < 1e-4 ? 1.0 / 12 + t * t / 720 : 1 / (t * t) - (1 + std::cos(t)) / (2 * t * std::sin(t));
+    // Near half a turn the last term has no limit: it is left out there.
+    double c = t < 1e-4                         ? 1.0 / 12 + t * t / 720
+               : std::fabs(std::sin(t)) < 1e-6 ? 1 / (t * t)
+                                                : 1 / (t * t) - (1 + std::cos(t)) / (2 * t * std::sin(t));
     return Eigen::Matrix3d::Identity() - cross / 2 + c * cross * cross;
 }
 

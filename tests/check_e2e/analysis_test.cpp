@@ -147,6 +147,27 @@ TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
     }
 }
 
+// A station a million times beyond any site takes no part in a fit, and
+// nothing overflows on its way through the analysis.
+TEST(Analysis, AStationFarBeyondAnySite) {
+    TempDir dir;
+    std::vector<Written> a = {{"A", "512000.0000", "4203000.0000", "100.0000"},
+                              {"B", "512100.0000", "4203000.0000", "100.0000"},
+                              {"C", "512000.0000", "4203100.0000", "100.0000"},
+                              {"D", "512100.0000", "4203100.0000", "100.0000"},
+                              {"F", "1.0000000E+300", "4203100.0000", "1.0E+300"}};
+    std::vector<Written> b = a;
+    b[0].e = "512000.0100";
+    write_files(dir, a, b);
+    for (const char* model : {"shift", "rigid", "helmert", "similarity"}) {
+        harness::Result r = check(dir, {"--fit", model, "--match-radius", "0.5", "--sigma", "0.01", "-t", "0.01",
+                                        "--csv", "rows.csv", "--svg", "plan.svg", "A", "B"});
+        EXPECT_LE(r.exit_code, 1) << model << ": " << r.err;
+        EXPECT_EQ(r.err, "") << model;
+        EXPECT_NE(r.out.find("stations used 4 of 4"), std::string::npos) << model << "\n" << r.out;
+    }
+}
+
 TEST(Analysis, SignificanceDecidesTheExitStatus) {
     TempDir dir;
     copy_examples(dir);
