@@ -6,7 +6,7 @@
 # optional parent folder, default /tmp), sets first_program, second_program,
 # generator, sizes (STADIFF_BENCH_SIZES or DEFAULT_SIZES) and repeats
 # (STADIFF_BENCH_REPEATS, default 3), and moves into a fresh work folder
-# under the parent, removed at exit, that holds answers.txt: stadiff's three
+# under the parent (bench_folder), that holds answers.txt: stadiff's three
 # answers for the generated files.
 bench_start() {
     local usage=$1 default_sizes=$2 prefix=$3
@@ -20,8 +20,14 @@ bench_start() {
     generator=$(realpath "$3")
     read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-$default_sizes}"
     repeats=${STADIFF_BENCH_REPEATS:-3}
-    work=$(mktemp -d "${4:-/tmp}/$prefix.XXXXXX")
+    bench_folder "$prefix" "${4:-}"
+    printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+}
+
+# bench_folder WORK_PREFIX [PARENT_DIR]: sets work to a fresh folder under
+# the parent (default /tmp), removed at exit, and moves into it.
+bench_folder() {
+    work=$(mktemp -d "${2:-/tmp}/$1.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     cd "$work"
-    printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
 }

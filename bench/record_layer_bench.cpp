@@ -1,6 +1,6 @@
 // Benchmarks of the record layer's hot path: coordinate-file records read
 // per second under both coordinate layouts, F11.4 fields written per second
-// to a report file (by the walk and by the fixed record's statement, and
+// to a report file (by the walk and by the compiled statement, and
 // to the report and a device as the program shows its lines), and the two
 // real conversions on their own. The files
 // live in a scratch directory under /tmp that is removed at the end.
@@ -11,6 +11,7 @@
 #include "records/edit_real.h"
 #include "records/input.h"
 #include "records/output.h"
+#include "records/program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,20 @@ void BM_ReadCoordinateRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCoordinateRecord);
 
+// The same records by the general read, which walks the layout: the read
+// of a record that crosses the block's end, and of every console line.
+void BM_ReadCoordinateRecordByTheWalk(benchmark::State& state) {
+    std::int32_t type = 0;
+    comparison::Station station;
+    read_records(state, coordinate_file, [&] {
+        Status s = records::read_items(1, comparison::coordinate_record, true, true, type, station.easting,
+                                       station.northing, station.elevation);
+        benchmark::DoNotOptimize(station);
+        return s;
+    });
+}
+BENCHMARK(BM_ReadCoordinateRecordByTheWalk);
+
 // Writes one line per iteration to the report file on unit 3; items
 // processed are F11.4 fields.
 template <typename WriteOne>
@@ -170,8 +185,8 @@ void BM_WriteStationLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteStationLine);
 
-// The same line by the statement of the fixed record, as the program writes it.
-void BM_WriteFixedStationLine(benchmark::State& state) {
+// The same line by the compiled statement that runs its record plan.
+void BM_WritePlannedStationLine(benchmark::State& state) {
     const Samples& s = samples();
     std::string_view name = "P0001234";
     write_lines(state, 3, [&](std::size_t k) {
@@ -179,10 +194,11 @@ void BM_WriteFixedStationLine(benchmark::State& state) {
         records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
     });
 }
-BENCHMARK(BM_WriteFixedStationLine);
+BENCHMARK(BM_WritePlannedStationLine);
 
-// The fixed station line to the report and then, as on the console, to the
-// null device: one write per line behind its line control.
+// The station line edited once and written to the report and then, as on
+// the console, to the null device (one write per line behind its line
+// control), as the program writes each difference line.
 void BM_ReportAndShowStationLine(benchmark::State& state) {
     const Samples& s = samples();
     std::string_view name = "P0001234";
@@ -192,8 +208,8 @@ void BM_ReportAndShowStationLine(benchmark::State& state) {
     }
     write_lines(state, 3, [&](std::size_t k) {
         std::size_t j = (k + 1) % sample_count, m = (k + 2) % sample_count;
-        records::write_items<station_line>(3, name, s.difference[k], s.difference[j], s.difference[m]);
-        records::write_items<station_line>(4, name, s.difference[k], s.difference[j], s.difference[m]);
+        records::write_items_to_both<station_line>(3, 4, name, s.difference[k], s.difference[j],
+                                                   s.difference[m]);
     });
     records::close_unit(4);
 }

@@ -190,8 +190,10 @@ void check_files() {
     finish_judging(&analysis);
     Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
               first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
+    PlanView plan(in, findings);
+    if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
-    write_output(o.svg, [&](std::FILE* f) { write_svg(f, in, findings); });
+    write_output(o.svg, [&](std::FILE* f) { plan.write(f); });
     if (o.csv != "-" && o.svg != "-") {
         std::FILE* out = os::standard_output();
         write_report(out, in, findings, o.list);

@@ -4,66 +4,41 @@
 // tie every mark back to its station. Positions are written relative to the
 // plot's corner: large coordinates would lose their decimals in a viewer's
 // single-precision arithmetic.
+//
+// The marks are painted in layers, each a group of its own, so that nothing
+// ordinary covers what matters: the stations, the ordinary differences, the
+// stations in one file only, the differences cut at the longest length, the
+// stations beyond tolerance, and last their labels. A layer with more than
+// `drawn_whole` marks is thinned to one mark per cell of the picture.
 #include "check/svg.h"
 
-#include "check/number_text.h"
-#include "check/text_out.h"
+#include "check/load.h"
+#include "check/plan_grid.h"
+#include "check/plan_labels.h"
+#include "check/plan_legend.h"
+#include "check/plan_scale.h"
+#include "check/svg_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace check {
 namespace {
 
 constexpr long double max_plot_width = 900, max_plot_height = 700;
-constexpr long double left = 100, top = 50, right_margin = 40, axis_room = 50, legend_room = 110;
-constexpr long double min_width = 760;
+constexpr long double left = 100, top = 100, right_margin = 40, axis_room = 50;
+constexpr long double min_width = 900;
 constexpr int max_ticks = 12;
-
-// The largest of 1, 2 and 5 times a power of ten that is not above x (x > 0).
-long double nice_below(long double x) {
-    long double p = std::pow(10.0L, std::floor(std::log10(x)));
-    long double f = x / p;
-    return (f >= 5 ? 5 : f >= 2 ? 2 : 1) * p;
-}
-
-// Enough decimals to tell apart multiples of the step.
-int decimals_for(long double step) {
-    return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9L)), 0, 8);
-}
-
-NumberText px(long double v) { return hundredths_text(v); }
-
-// A value of the mapping, whatever its size, to 12 digits: a millionth of a
-// pixel on the widest plan, and fewer than the digits in which the extended
-// arithmetic of one platform and the double arithmetic of another agree.
-std::string mapping(long double v) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.12Lg", v);
-    return text;
-}
-
-// Text content or attribute value: markup escaped, the bytes of a name above
-// 127 taken as Latin-1 characters, control characters shown as "?".
-void escaped(TextOut& out, std::string_view text) {
-    for (unsigned char c : text) {
-        switch (c) {
-        case '&': out << "&amp;"; break;
-        case '<': out << "&lt;"; break;
-        case '>': out << "&gt;"; break;
-        case '"': out << "&quot;"; break;
-        default:
-            if (c >= 0x80) {
-                char ref[8];
-                std::snprintf(ref, sizeof ref, "&#x%X;", c);
-                out << std::string_view(ref);
-            } else {
-                out << (c < 0x20 && c != '\t' ? '?' : static_cast<char>(c));
-            }
-        }
-    }
-}
+constexpr std::size_t drawn_whole = 5000;
+constexpr long double cell_size = 10;
+// The differences' lengths in pixels: at the tolerance (or the 95th
+// percentile, if larger), and the longest drawn.
+constexpr long double typical_vector = 20, longest_vector = 80, typical_bar = 15, longest_bar = 60;
+constexpr long double bar_offset = 5;
 
 // Widens [lo, hi] by the pad on either side, and by a few units of the last
 // place where the pad is lost in the size of the coordinates.
@@ -74,11 +49,13 @@ void widen(long double& lo, long double& hi, long double pad) {
     lo -= ulps, hi += ulps;
 }
 
+bool placed(const Station& s) { return present(s.easting) && present(s.northing); }
+
 struct Extent {
     long double e_min = 0, e_max = 0, n_min = 0, n_max = 0;
     bool any = false;
     void take(const Station& s) {
-        if (!present(s.easting) || !present(s.northing)) return;
+        if (!placed(s)) return;
         long double e = s.easting, n = s.northing;
         if (!any) {
             e_min = e_max = e;
@@ -90,95 +67,239 @@ struct Extent {
     }
 };
 
-class Plan {
+// Marks of one kind: the first `drawn_whole` on their own, the rest in cells.
+// Each kind is painted in a layer of its own.
+enum KindOf : std::size_t { beyond_kind, cut_kind, first_only_kind, second_only_kind, kinds };
+
+struct Kind {
+    std::vector<std::size_t> whole;  // entries of their table, in the order drawn
+    Grid rest;
+    std::size_t count = 0;
+    explicit Kind(const Grid& empty) : rest(empty) {}
+    void add(std::size_t at, long double x, long double y) {
+        ++count;
+        if (whole.size() < drawn_whole) whole.push_back(at);
+        else rest.add_station(x, y);
+    }
+};
+
+}  // namespace
+
+class PlanView::Plan {
 public:
-    Plan(TextOut& out, const Inputs& in, const Findings& f) : out_(out), in_(in), f_(f) {}
-    void write();
+    Plan(const Inputs& in, const Findings& f) : in_(in), f_(f) {}
+    void lay_out();
+    void write(std::FILE* stream);
 
 private:
-    bool placed(const Station& s) const { return present(s.easting) && present(s.northing); }
     long double x(long double e) const { return left + (e - ext_.e_min) * scale_; }
     long double y(long double n) const { return top + (ext_.n_max - n) * scale_; }
-    void lay_out();
+    long double x(const Station& s) const { return x(s.easting); }
+    long double y(const Station& s) const { return y(s.northing); }
+    Grid new_grid() const { return Grid(left, top, plot_w_, plot_h_, cell_size); }
+    void frame();
+    void choose_scales();
+    void sort_marks();
+    void fill_cells();
     void header();
+    long double tick_step(long double lo, long double hi, bool easting) const;
     void axes();
     void stations();
-    void differences();
-    void legend();
-    void scale_bar(long double x0, long double y0, long double metres, long double px_per_metre);
+    void ordinary();
+    void one_file();
+    void compared(const Kind& kind, const char* layer, bool beyond);
+    void choose_labels();
+    void labels();
+    void station_dot(std::string_view kind, long double x0, long double y0, std::string_view r,
+                     std::string_view name);
+    Segment arrow_at(long double x0, long double y0, long double east, long double north) const;
+    Segment bar_at(long double x0, long double y0, long double elevation) const;
+    void arrow(std::string_view kind, long double x0, long double y0, long double east, long double north,
+               std::string_view name);
+    void bar(std::string_view kind, long double x0, long double y0, long double elevation);
+    void pair_marks(const Pair& p, const Station& named);
 
-    TextOut& out_;
+    TextOut out_{nullptr};
     const Inputs& in_;
     const Findings& f_;
     Extent ext_;
     long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0;
-    long double vector_scale_ = 0, bar_scale_ = 0;  // pixels per metre of difference
-    std::size_t unplaced_ = 0;
+    DifferenceScale vectors_, bars_;
+    PlanCounts counts_;
+    std::vector<Beyond> outliers_;  // cut, not beyond: largest first
+    std::vector<std::size_t> ordinary_;
+    std::vector<Kind> kinds_;  // by KindOf
+    std::vector<Label> wanted_;
+    std::vector<PlacedLabel> labels_;
+    Grid dots_, means_;  // the cells of a dense site
+    Legend legend_;
 };
 
-void Plan::lay_out() {
+using Plan = PlanView::Plan;
+
+void Plan::frame() {
     for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
         if (only_in(in_.first, in_.second[i])) ext_.take(in_.second[i]);
     }
-    long double span = std::max(ext_.e_max - ext_.e_min, ext_.n_max - ext_.n_min);
-    long double pad = span > 0 ? span / 20 : 1;
+    // Room inside the frame for the longest mark of a station at the edge.
+    long double span_e = ext_.e_max - ext_.e_min, span_n = ext_.n_max - ext_.n_min, pad = 1;
+    if (std::max(span_e, span_n) > 0) {
+        constexpr long double room = longest_vector + 10;
+        auto fit = [](long double room_left, long double span) {
+            return span > 0 ? room_left / span : std::numeric_limits<long double>::infinity();
+        };
+        pad = room / std::min(fit(max_plot_width - 2 * room, span_e), fit(max_plot_height - 2 * room, span_n));
+    }
     widen(ext_.e_min, ext_.e_max, pad);
     widen(ext_.n_min, ext_.n_max, pad);
-    scale_ = std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min));
+    ext_.e_min = settled_edge(ext_.e_min, ext_.e_max - ext_.e_min, true);
+    ext_.n_max = settled_edge(ext_.n_max, ext_.n_max - ext_.n_min, false);
+    scale_ = settled(
+        std::min(max_plot_width / (ext_.e_max - ext_.e_min), max_plot_height / (ext_.n_max - ext_.n_min)));
     plot_w_ = (ext_.e_max - ext_.e_min) * scale_;
     plot_h_ = (ext_.n_max - ext_.n_min) * scale_;
-    // Whole pixels, so that a screenshot of that size shows the whole plan.
-    width_ = std::ceil(std::max(left + plot_w_ + right_margin, min_width));
-    height_ = std::ceil(top + plot_h_ + axis_room + legend_room);
-    if (f_.distance.count() > 0 && f_.distance.largest() > 0) vector_scale_ = plot_w_ / 10 / f_.distance.largest();
-    long double z = std::fabs(f_.elevation.largest());
-    if (f_.elevation.count() > 0 && z > 0) bar_scale_ = plot_w_ / 20 / z;
+}
+
+// The scales, from every difference formed.
+void Plan::choose_scales() {
+    std::vector<double> horizontal, vertical;
+    for (std::size_t i = 0; i < in_.second.count(); ++i) {
+        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
+        if (p.north && p.east) horizontal.push_back(static_cast<double>(p.distance));
+        if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
+    }
+    const Tolerances& t = in_.tolerances;
+    vectors_ = choose_scale(horizontal, t.horizontal ? t.horizontal->metres() : 0, typical_vector, longest_vector);
+    bars_ = choose_scale(vertical, t.vertical ? t.vertical->metres() : 0, typical_bar, longest_bar);
+}
+
+// Sorts the stations into the kinds of marks, and counts what the legend tells.
+void Plan::sort_marks() {
+    for (std::size_t k = 0; k < kinds; ++k) kinds_.emplace_back(new_grid());
+    Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind];
+    Kind &first_only = kinds_[first_only_kind], &second_only = kinds_[second_only_kind];
+    for (const Beyond& b : f_.beyond) {
+        const Station& s = *in_.first.find(in_.second[b.at].name);
+        if (placed(s)) beyond.add(b.at, x(s), y(s));
+    }
+    for (std::size_t i = 0; i < in_.second.count(); ++i) {
+        const Station& s = in_.second[i];
+        Pair p = pair_of(in_.first, s, in_.tolerances);
+        if (p.first == nullptr) {
+            if (!placed(s)) ++counts_.unplaced;
+            else second_only.add(i, x(s), y(s));
+            continue;
+        }
+        if (!placed(*p.first)) {
+            ++counts_.unplaced;
+            continue;
+        }
+        long double z = std::fabs(static_cast<long double>(p.d.elevation));
+        bool cut_vector = p.north && p.east && vectors_.cut(p.distance), cut_bar = p.elevation && bars_.cut(z);
+        counts_.cut = counts_.cut || cut_vector || cut_bar;
+        if (p.broken != none) continue;
+        if (cut_vector || cut_bar) {
+            outliers_.push_back({std::max(cut_vector ? p.distance : 0, cut_bar ? z : 0), i});
+        } else {
+            ordinary_.push_back(i);
+        }
+    }
+    std::stable_sort(outliers_.begin(), outliers_.end(),
+                     [](const Beyond& a, const Beyond& b) { return a.size > b.size; });
+    // Outliers past those drawn on their own are thinned with the ordinary marks.
+    for (std::size_t k = 0; k < outliers_.size(); ++k) {
+        if (k < drawn_whole) cut.whole.push_back(outliers_[k].at);
+        else ordinary_.push_back(outliers_[k].at);
+    }
+    for (std::size_t i = 0; i < in_.first.count(); ++i) {
+        const Station& s = in_.first[i];
+        if (!only_in(in_.second, s)) continue;
+        if (!placed(s)) ++counts_.unplaced;
+        else first_only.add(i, x(s), y(s));
+    }
+    counts_.ordinary = ordinary_.size();
+    counts_.thinned = ordinary_.size() > drawn_whole;
+    for (std::size_t i = 0; i < in_.first.count(); ++i) {
+        const Station& s = in_.first[i];
+        counts_.dots += placed(s) && !only_in(in_.second, s);
+    }
+    counts_.dots_thinned = counts_.dots > drawn_whole;
+    counts_.cell = cell_size;
+    counts_.beyond_rest = beyond.count - beyond.whole.size();
+    counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
 }
 
 void Plan::header() {
+    // Whole pixels, so that a screenshot of that size shows the whole plan
+    // (a plot of a whole number of pixels, give or take a rounding, adds none).
+    auto whole = [](long double v) { return std::ceil(v - 1e-6L); };
+    width_ = whole(std::max(left + plot_w_ + right_margin, min_width));
+    height_ = whole(top + plot_h_ + axis_room + legend_.height());
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width_).view() << "\" height=\""
          << px(height_).view() << "\" viewBox=\"0 0 " << px(width_).view() << ' ' << px(height_).view() << "\"";
-    // The mapping: x = data-x0 + (E - data-e0) * data-scale, y = data-y0 + (data-n0 - N) * data-scale.
-    out_ << " data-e0=\"" << mapping(ext_.e_min) << "\" data-n0=\"" << mapping(ext_.n_max) << "\" data-x0=\""
-         << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\"" << mapping(scale_)
-         << "\" data-vector-scale=\"" << mapping(vector_scale_) << "\" data-bar-scale=\"" << mapping(bar_scale_)
-         << "\" data-legend-top=\"" << px(top + plot_h_ + axis_room).view() << "\">\n";
+    // The mapping: x = data-x0 + (E - data-e0) * data-scale, y = data-y0 + (data-n0 - N) * data-scale;
+    // a difference of d metres is drawn d * data-vector-scale (or data-bar-scale) pixels
+    // long, at most data-vector-longest (data-bar-longest).
+    out_ << " data-e0=\"" << mapping(ext_.e_min).view() << "\" data-n0=\"" << mapping(ext_.n_max).view()
+         << "\" data-x0=\"" << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\""
+         << mapping(scale_).view() << "\" data-vector-scale=\"" << mapping(vectors_.px_per_metre).view()
+         << "\" data-vector-longest=\"" << px(vectors_.longest).view() << "\" data-bar-scale=\""
+         << mapping(bars_.px_per_metre).view()
+         << "\" data-bar-longest=\"" << px(bars_.longest).view() << "\" data-legend-top=\""
+         << px(top + plot_h_ + axis_room).view() << "\">\n";
     out_ << "<title>";
     escaped(out_, in_.first_name);
-    out_ << " minus ";
+    out_ << " to ";
     escaped(out_, in_.second_name);
     out_ << "</title>\n<style>\n"
             "text{font:12px sans-serif;fill:#000}\n"
+            ".label{font-size:11px}\n"
             ".frame{fill:none;stroke:#000}\n"
             ".tick{stroke:#000}\n"
             ".both{fill:#222}\n"
-            ".one{fill:#fff;stroke:#222;stroke-width:1.2}\n"
+            ".only-first{fill:none;stroke:#e69500;stroke-width:1.5}\n"
+            ".only-second{fill:none;stroke:#7b1fa2;stroke-width:1.5}\n"
             ".vector{stroke:#1f5fbf;stroke-width:1.5;marker-end:url(#arrow)}\n"
+            ".vector.still{marker-end:none}\n"
             ".bar{stroke:#2e8b57;stroke-width:3}\n"
+            ".cut{fill:none;stroke:#1f5fbf;stroke-width:1.5}\n"
+            ".cut.of-bar{stroke:#2e8b57}\n"
+            "circle.beyond{fill:#e00000}\n"
             ".vector.beyond{stroke:#e00000;marker-end:url(#arrow-beyond)}\n"
-            ".bar.beyond{stroke:#e00000}\n"
+            ".bar.beyond,.cut.beyond{stroke:#e00000}\n"
             "</style>\n<defs>\n"
             "<marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#1f5fbf\"/></marker>\n"
             "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#e00000\"/></marker>\n"
             "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"24\">";
-    escaped(out_, in_.first_name);
-    out_ << " minus ";
-    escaped(out_, in_.second_name);
-    out_ << "</text>\n";
+    legend_.write_title(out_, left);
+}
+
+// A round step giving about five ticks, widened until the labels of
+// neighbouring ticks keep apart: side by side under the plot (their width
+// taken at the widest a digit of the font is), one above the other beside it.
+long double Plan::tick_step(long double lo, long double hi, bool easting) const {
+    long double step = nice_below((hi - lo) / 5);
+    for (int widened = 0; widened < 40; ++widened) {
+        int decimals = decimals_for(step);
+        std::size_t chars = std::max(decimal_text(lo, decimals).view().size(), decimal_text(hi, decimals).view().size());
+        long double room = easting ? 7.7L * static_cast<long double>(chars) + 8 : label_font + 8;
+        if (step * scale_ >= room) break;
+        step = nice_below(step * 2.5L);
+    }
+    return step;
 }
 
 void Plan::axes() {
-    out_ << "<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top).view() << "\" width=\""
+    out_ << "<g id=\"axes\">\n<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top).view() << "\" width=\""
          << px(plot_w_).view() << "\" height=\"" << px(plot_h_).view() << "\"/>\n";
     long double bottom = top + plot_h_;
     for (int axis = 0; axis < 2; ++axis) {
         long double lo = axis == 0 ? ext_.e_min : ext_.n_min, hi = axis == 0 ? ext_.e_max : ext_.n_max;
-        long double step = nice_below((hi - lo) / 5);
+        long double step = tick_step(lo, hi, axis == 0);
         int decimals = decimals_for(step);
         long double first = std::ceil(lo / step);
         for (int k = 0; k < max_ticks; ++k) {
@@ -201,132 +322,256 @@ void Plan::axes() {
     }
     out_ << "<text x=\"" << px(left + plot_w_ / 2).view() << "\" y=\"" << px(bottom + 36).view()
          << "\" text-anchor=\"middle\">E(X), metres</text>\n";
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top - 8).view()
-         << "\" text-anchor=\"end\">N(Y), metres</text>\n";
+    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top - 12).view()
+         << "\" text-anchor=\"end\">N(Y), metres</text>\n</g>\n";
+}
+
+void Plan::station_dot(std::string_view kind, long double x0, long double y0, std::string_view r,
+                       std::string_view name) {
+    out_ << "<circle class=\"" << kind << "\" cx=\"" << px(x0).view() << "\" cy=\"" << px(y0).view() << "\" r=\""
+         << r << "\"";
+    if (name.empty()) {
+        out_ << "/>\n";
+        return;
+    }
+    out_ << "><title>";
+    escaped(out_, name);
+    out_ << "</title></circle>\n";
+}
+
+// The station's movement, from its position in FIRST toward its position in
+// SECOND: the opposite of the difference FIRST minus SECOND.
+Segment Plan::arrow_at(long double x0, long double y0, long double east, long double north) const {
+    long double size = std::hypot(east, north);
+    if (size == 0) return {x0, y0, x0, y0};
+    long double length = vectors_.drawn(size);
+    return {x0, y0, x0 - east / size * length, y0 + north / size * length};  // pixels: y down
+}
+
+// The elevation change beside the station, up where SECOND is higher.
+Segment Plan::bar_at(long double x0, long double y0, long double elevation) const {
+    return {x0 + bar_offset, y0, x0 + bar_offset, y0 + bars_.drawn(elevation)};
+}
+
+void Plan::arrow(std::string_view kind, long double x0, long double y0, long double east, long double north,
+                 std::string_view name) {
+    long double size = std::hypot(east, north);
+    Segment a = arrow_at(x0, y0, east, north);
+    bool cut = vectors_.cut(size);
+    out_ << "<line class=\"vector" << kind << (size == 0 ? " still" : "") << (cut ? " cut" : "") << "\" x1=\""
+         << px(a.x0).view() << "\" y1=\"" << px(a.y0).view() << "\" x2=\"" << px(a.x1).view() << "\" y2=\""
+         << px(a.y1).view() << "\"";
+    if (name.empty()) {
+        out_ << "/>\n";
+    } else {
+        out_ << "><title>";
+        escaped(out_, name);
+        out_ << "</title></line>\n";
+    }
+    if (!cut) return;
+    // Two short strokes across the shaft: the arrow is longer than drawn.
+    long double length = vectors_.longest, ux = (a.x1 - a.x0) / length, uy = (a.y1 - a.y0) / length;
+    out_ << "<path class=\"cut" << kind << "\" d=\"";
+    for (long double along : {0.6L * length, 0.6L * length + 4}) {
+        long double cx = x0 + ux * along, cy = y0 + uy * along;
+        out_ << 'M' << px(cx - uy * 4).view() << ',' << px(cy + ux * 4).view() << 'L' << px(cx + uy * 4).view()
+             << ',' << px(cy - ux * 4).view();
+    }
+    out_ << "\"/>\n";
+}
+
+void Plan::bar(std::string_view kind, long double x0, long double y0, long double elevation) {
+    Segment b = bar_at(x0, y0, elevation);
+    long double rise = b.y0 - b.y1, bx = b.x0;
+    bool cut = bars_.cut(std::fabs(elevation));
+    out_ << "<line class=\"bar" << kind << (cut ? " cut" : "") << "\" x1=\"" << px(b.x0).view() << "\" y1=\""
+         << px(b.y0).view() << "\" x2=\"" << px(b.x1).view() << "\" y2=\"" << px(b.y1).view() << "\"/>\n";
+    if (!cut) return;
+    out_ << "<path class=\"cut of-bar" << kind << "\" d=\"";
+    for (long double along : {0.6L * rise, 0.6L * rise + (rise > 0 ? 4 : -4)}) {
+        out_ << 'M' << px(bx - 5).view() << ',' << px(y0 - along).view() << 'H' << px(bx + 5).view();
+    }
+    out_ << "\"/>\n";
+}
+
+// The station's own arrow and bar; red where it breaks that tolerance.
+void Plan::pair_marks(const Pair& p, const Station& named) {
+    long double x0 = x(*p.first), y0 = y(*p.first);
+    if (p.north && p.east) {
+        arrow(p.broken & horizontal ? " beyond" : "", x0, y0, p.d.east, p.d.north, shown_name(named));
+    }
+    if (p.elevation) bar(p.broken & vertical ? " beyond" : "", x0, y0, p.d.elevation);
+}
+
+// The cells of a dense site: the stations' dots, and the mean difference of
+// the ordinary stations in each cell, drawn from their mean position.
+void Plan::fill_cells() {
+    if (counts_.dots_thinned) {
+        dots_ = new_grid();
+        for (std::size_t i = 0; i < in_.first.count(); ++i) {
+            const Station& s = in_.first[i];
+            if (placed(s) && !only_in(in_.second, s)) dots_.add_station(x(s), y(s));
+        }
+    }
+    if (!counts_.thinned) return;
+    means_ = new_grid();
+    for (std::size_t i : ordinary_) {
+        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
+        Cell& c = means_.add_station(x(*p.first), y(*p.first));
+        if (p.north && p.east) ++c.vectors, c.east += p.d.east, c.north += p.d.north;
+        if (p.elevation) ++c.bars, c.elevation += p.d.elevation;
+    }
 }
 
 void Plan::stations() {
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
+    out_ << "<g id=\"stations\">\n";
+    for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
         const Station& s = in_.first[i];
-        if (!placed(s)) {
-            ++unplaced_;
-            continue;
-        }
-        bool one = only_in(in_.second, s);
-        out_ << "<circle class=\"" << (one ? "one only-first" : "both") << "\" cx=\"" << px(x(s.easting)).view()
-             << "\" cy=\"" << px(y(s.northing)).view() << "\" r=\"" << (one ? "3.5" : "2.5") << "\"><title>";
-        escaped(out_, shown_name(s));
-        out_ << "</title></circle>\n";
+        if (placed(s) && !only_in(in_.second, s)) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        const Station& s = in_.second[i];
-        if (!only_in(in_.first, s)) continue;
-        if (!placed(s)) {
-            ++unplaced_;
-            continue;
-        }
-        out_ << "<rect class=\"one only-second\" x=\"" << px(x(s.easting) - 3.5L).view() << "\" y=\""
-             << px(y(s.northing) - 3.5L).view() << "\" width=\"7\" height=\"7\"><title>";
-        escaped(out_, shown_name(s));
-        out_ << "</title></rect>\n";
+    for (std::size_t c = 0; c < dots_.occupied(); ++c) {
+        station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
     }
+    out_ << "</g>\n";
 }
 
-void Plan::differences() {
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
+void Plan::ordinary() {
+    out_ << "<g id=\"ordinary\">\n";
+    for (std::size_t i = 0; i < ordinary_.size() && !counts_.thinned; ++i) {
+        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), in_.second[ordinary_[i]]);
+    }
+    for (std::size_t k = 0; k < means_.occupied(); ++k) {
+        const Cell& c = means_[k];
+        auto mean = [](long double sum, std::size_t n) { return sum / static_cast<long double>(n); };
+        if (c.vectors > 0) {
+            arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
+        }
+        if (c.bars > 0) bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
+    }
+    out_ << "</g>\n";
+}
+
+void Plan::one_file() {
+    out_ << "<g id=\"one-file\">\n";
+    for (KindOf k : {first_only_kind, second_only_kind}) {
+        const Kind& kind = kinds_[k];
+        const StationTable& table = k == first_only_kind ? in_.first : in_.second;
+        OneFileMarks one = one_file_marks(counts_.dots_thinned);
+        auto mark = [&](long double cx, long double cy, std::string_view name) {
+            if (k == first_only_kind) {
+                out_ << "<circle class=\"one only-first\" cx=\"" << px(cx).view() << "\" cy=\"" << px(cy).view()
+                     << "\" r=\"" << one.ring_radius << "\"";
+            } else {
+                out_ << "<rect class=\"one only-second\" x=\"" << px(cx - one.half_square).view() << "\" y=\""
+                     << px(cy - one.half_square).view() << "\" width=\"" << one.square_side << "\" height=\""
+                     << one.square_side << "\"";
+            }
+            if (name.empty()) {
+                out_ << "/>\n";
+                return;
+            }
+            out_ << "><title>";
+            escaped(out_, name);
+            out_ << (k == first_only_kind ? "</title></circle>\n" : "</title></rect>\n");
+        };
+        for (std::size_t i : kind.whole) mark(x(table[i]), y(table[i]), shown_name(table[i]));
+        for (std::size_t c = 0; c < kind.rest.occupied(); ++c) mark(kind.rest[c].mean_x(), kind.rest[c].mean_y(), "");
+    }
+    out_ << "</g>\n";
+}
+
+// The largest drawn last, over the others.
+void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
+    out_ << "<g id=\"" << layer << "\">\n";
+    for (std::size_t c = 0; c < kind.rest.occupied(); ++c) {
+        station_dot("beyond mean", kind.rest[c].mean_x(), kind.rest[c].mean_y(), "3", "");
+    }
+    for (auto it = kind.whole.rbegin(); it != kind.whole.rend(); ++it) {
+        std::size_t i = *it;
         Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        if (p.first == nullptr || !placed(*p.first)) continue;
-        long double x0 = x(p.first->easting), y0 = y(p.first->northing);
-        if (p.north && p.east) {
-            out_ << "<line class=\"vector" << (p.broken & horizontal ? " beyond" : "") << "\" x1=\""
-                 << px(x0).view() << "\" y1=\"" << px(y0).view() << "\" x2=\""
-                 << px(x0 + p.d.east * vector_scale_).view() << "\" y2=\""
-                 << px(y0 - p.d.north * vector_scale_).view() << "\"><title>";
-            escaped(out_, shown_name(in_.second[i]));
-            out_ << "</title></line>\n";
+        station_dot(beyond ? "beyond" : "both", x(*p.first), y(*p.first), beyond ? "3" : "2.5",
+                    shown_name(in_.second[i]));
+        pair_marks(p, in_.second[i]);
+    }
+    out_ << "</g>\n";
+}
+
+// The beyond stations, largest first, then the cut ones; a cut mark's label
+// gives its true size as the report shows it.
+void Plan::choose_labels() {
+    std::vector<Label>& wanted = wanted_;
+    for (KindOf k : {beyond_kind, cut_kind}) {
+        for (std::size_t i : kinds_[k].whole) {
+            if (wanted.size() == most_labels) break;
+            const Station& s = in_.second[i];
+            Pair p = pair_of(in_.first, s, in_.tolerances);
+            std::string text(shown_name(s));
+            if (p.north && p.east && vectors_.cut(p.distance)) {
+                text.append(" ").append(decimal_text(p.distance).view()).append(" m");
+            }
+            if (p.elevation && bars_.cut(std::fabs(p.d.elevation))) {
+                text.append(" dZ ").append(difference_text(p.d.elevation).view());
+            }
+            long double x0 = x(*p.first), y0 = y(*p.first);
+            Segment none_drawn{x0, y0, x0, y0};
+            wanted.push_back({std::move(text), x0, y0,
+                              p.north && p.east ? arrow_at(x0, y0, p.d.east, p.d.north) : none_drawn,
+                              p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn});
         }
-        if (p.elevation) {
-            out_ << "<line class=\"bar" << (p.broken & vertical ? " beyond" : "") << "\" x1=\""
-                 << px(x0 + 5).view() << "\" y1=\"" << px(y0).view() << "\" x2=\"" << px(x0 + 5).view()
-                 << "\" y2=\"" << px(y0 - p.d.elevation * bar_scale_).view() << "\"/>\n";
-        }
     }
+    labels_ = place_labels(wanted, {left, top, left + plot_w_, top + plot_h_});
+    counts_.labelled = labels_.size();
+    counts_.unlabelled = kinds_[beyond_kind].count + outliers_.size() - labels_.size();
 }
 
-// A bar of a round number of metres of difference, with end ticks.
-void Plan::scale_bar(long double x0, long double y0, long double metres, long double px_per_metre) {
-    long double x1 = x0 + metres * px_per_metre;
-    out_ << "<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M" << px(x0).view() << ','
-         << px(y0 - 4).view() << "V" << px(y0).view() << "H" << px(x1).view() << "V" << px(y0 - 4).view()
-         << "\"/><text x=\"" << px(x1 + 6).view() << "\" y=\"" << px(y0 + 4).view() << "\">"
-         << decimal_text(metres, decimals_for(metres)).view() << " m</text>\n";
+void Plan::labels() {
+    out_ << "<g id=\"labels\">\n";
+    for (const PlacedLabel& l : labels_) {
+        out_ << "<text class=\"label\" x=\"" << px(l.x).view() << "\" y=\"" << px(l.y).view() << "\">";
+        escaped(out_, wanted_[l.label].text);
+        out_ << "</text>\n";
+    }
+    out_ << "</g>\n";
 }
 
-NumberText times(long double ratio) { return decimal_text(ratio, ratio < 10 ? 2 : 0); }
-
-void Plan::legend() {
-    long double y0 = top + plot_h_ + axis_room + 10;
-    auto line_at = [&](int row) { return y0 + 22 * row; };
-    out_ << "<circle class=\"both\" cx=\"" << px(left + 4).view() << "\" cy=\"" << px(line_at(0) - 4).view()
-         << "\" r=\"2.5\"/><text x=\"" << px(left + 14).view() << "\" y=\"" << px(line_at(0)).view()
-         << "\">in both files</text>\n";
-    out_ << "<circle class=\"one\" cx=\"" << px(left + 124).view() << "\" cy=\"" << px(line_at(0) - 4).view()
-         << "\" r=\"3.5\"/><text x=\"" << px(left + 134).view() << "\" y=\"" << px(line_at(0)).view()
-         << "\">only in FIRST</text>\n";
-    out_ << "<rect class=\"one\" x=\"" << px(left + 240.5L).view() << "\" y=\"" << px(line_at(0) - 7.5L).view()
-         << "\" width=\"7\" height=\"7\"/><text x=\"" << px(left + 254).view() << "\" y=\""
-         << px(line_at(0)).view() << "\">only in SECOND (at its SECOND position)</text>\n";
-    if (unplaced_ > 0) {
-        out_ << "<text x=\"" << px(left + 520).view() << "\" y=\"" << px(line_at(0)).view() << "\">" << unplaced_
-             << " without a position, not drawn</text>\n";
-    }
-
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(line_at(1)).view()
-         << "\">Vectors: horizontal difference FIRST minus SECOND";
-    if (vector_scale_ > 0) {
-        out_ << ", enlarged " << times(vector_scale_ / scale_).view() << " times; scale bar:";
-        out_ << "</text>\n";
-        scale_bar(left + 470, line_at(1), nice_below(f_.distance.largest()), vector_scale_);
-    } else {
-        out_ << ": none</text>\n";
-    }
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(line_at(2)).view()
-         << "\">Bars: elevation difference, up where FIRST is higher";
-    if (bar_scale_ > 0) {
-        out_ << ", enlarged " << times(bar_scale_ / scale_).view() << " times; scale bar:";
-        out_ << "</text>\n";
-        scale_bar(left + 470, line_at(2), nice_below(std::fabs(f_.elevation.largest())), bar_scale_);
-    } else {
-        out_ << ": none</text>\n";
-    }
-    const Tolerances& t = in_.tolerances;
-    if (t.horizontal || t.vertical) {
-        out_ << "<line class=\"vector beyond sample\" x1=\"" << px(left).view() << "\" y1=\"" << px(line_at(3) - 4).view()
-             << "\" x2=\"" << px(left + 24).view() << "\" y2=\"" << px(line_at(3) - 4).view()
-             << "\"/><text x=\"" << px(left + 32).view() << "\" y=\"" << px(line_at(3)).view()
-             << "\">beyond tolerance:";
-        if (t.horizontal) out_ << " horizontal " << t.horizontal->text() << " m";
-        if (t.horizontal && t.vertical) out_ << ',';
-        if (t.vertical) out_ << " vertical " << t.vertical->text() << " m";
-        out_ << "</text>\n";
-    }
+void Plan::lay_out() {
+    frame();
+    choose_scales();
+    sort_marks();
+    choose_labels();
+    fill_cells();
+    legend_.make(in_, f_, counts_, {scale_, vectors_, bars_});
 }
 
-void Plan::write() {
-    lay_out();
+void Plan::write(std::FILE* stream) {
+    out_ = TextOut(stream);
     header();
     axes();
     stations();
-    differences();
-    legend();
+    ordinary();
+    one_file();
+    compared(kinds_[cut_kind], "outliers", false);
+    compared(kinds_[beyond_kind], "beyond", true);
+    labels();
+    legend_.write(out_, left, top + plot_h_ + axis_room);
     out_ << "</svg>\n";
 }
 
-}  // namespace
+PlanView::PlanView(const Inputs& in, const Findings& findings) : in_(in), findings_(findings) {}
 
-void write_svg(std::FILE* stream, const Inputs& in, const Findings& findings) {
-    TextOut out(stream);
-    Plan(out, in, findings).write();
+PlanView::~PlanView() = default;
+
+bool PlanView::lay_out() {
+    try {
+        plan_.reset(new Plan(in_, findings_));
+        plan_->lay_out();
+        return true;
+    } catch (const std::bad_alloc&) {
+        plan_.reset();
+        return false;
+    }
 }
+
+void PlanView::write(std::FILE* stream) { plan_->write(stream); }
 
 }  // namespace check

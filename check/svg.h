@@ -1,17 +1,37 @@
-// The plan view of stadiff-check as SVG: every station of FIRST at its
-// easting and northing, each compared station's horizontal difference as a
-// vector and its elevation difference as a bar beside it, both exaggerated
-// by scales given in the legend, red where a tolerance is broken; stations
-// in one file only as hollow marks. Written by the run.
+// The plan view of stadiff-check as SVG: a title block naming both files,
+// the tolerances and the counts; each compared station at its easting and
+// northing in FIRST with an arrow toward its position in SECOND and a bar of
+// its change in elevation, both enlarged by scales given in the legend, red
+// where a tolerance is broken; stations in one file only as a ring (FIRST)
+// or a square (SECOND). Written by the run; the layers, scales, thinning and
+// labels live in the plan_* files beside it.
 #pragma once
 
 #include "check/findings.h"
 #include "check/report.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace check {
 
-void write_svg(std::FILE* stream, const Inputs& in, const Findings& findings);
+// The plan is laid out first, with all the memory it takes, and written
+// after: memory cannot run out while its file is being made.
+class PlanView {
+public:
+    PlanView(const Inputs& in, const Findings& findings);
+    ~PlanView();
+    // False when no memory could be had.
+    bool lay_out();
+    // Once laid out.
+    void write(std::FILE* stream);
+
+    class Plan;  // the layout and its writing, of svg.cpp
+
+private:
+    const Inputs& in_;
+    const Findings& findings_;
+    std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace check

@@ -14,17 +14,19 @@ double difference(double first_file, double second_file) {
                                                                      : no_difference;
 }
 
-void write_line(std::int32_t unit, const Station& entry, const Differences& d, Line line) {
+// The line goes to the report and then to the console, edited once.
+void write_line(const Station& entry, const Differences& d, Line line) {
     std::string_view name(entry.name, name_length);
     switch (line) {
     case Line::full:
-        records::write_items<station_line>(unit, name, d.north, d.east, d.elevation);
+        records::write_items_to_both<station_line>(report_unit, records::console_unit, name, d.north, d.east,
+                                                   d.elevation);
         break;
     case Line::horizontal:
-        records::write_items<station_line>(unit, name, d.north, d.east);
+        records::write_items_to_both<station_line>(report_unit, records::console_unit, name, d.north, d.east);
         break;
     case Line::elevation:
-        records::write_items<elevation_line>(unit, name, d.elevation);
+        records::write_items_to_both<elevation_line>(report_unit, records::console_unit, name, d.elevation);
         break;
     case Line::none:
         break;
@@ -53,8 +55,7 @@ void match_and_report(const StationTable& table, const Station& station) {
     if (entry == nullptr) return;
     Differences d = differences(*entry, station);
     Line line = choose_line(d);
-    write_line(report_unit, *entry, d, line);
-    write_line(records::console_unit, *entry, d, line);
+    write_line(*entry, d, line);
 }
 
 }  // namespace comparison

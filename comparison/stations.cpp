@@ -21,13 +21,13 @@ double present_or_missing(double value) { return value > 0.0 ? value : missing_v
 }  // namespace
 
 Status read_station_record(std::int32_t unit, std::int32_t* type, char* name) {
-    return records::read_record<station_record>(unit, true, true, *type,
-                                                std::span<char, name_length>(name, name_length));
+    return records::read_items<station_record>(unit, true, true, *type,
+                                               std::span<char, name_length>(name, name_length));
 }
 
 Status read_coordinate_record(std::int32_t unit, std::int32_t* type, Station* station) {
-    return records::read_record<coordinate_record>(unit, true, true, *type, station->easting,
-                                                   station->northing, station->elevation);
+    return records::read_items<coordinate_record>(unit, true, true, *type, station->easting,
+                                                  station->northing, station->elevation);
 }
 
 // A platform read failure is no faulty record: it leaves the read in the

@@ -1,6 +1,8 @@
 // The name of an open whose name is blank: the command-line arguments in
 // order, then the blank-name prompt on standard output until a non-blank
 // answer comes.
+#include "records/blank_name.h"
+
 #include "records/connection.h"
 #include "records/input_stream.h"
 

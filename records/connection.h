@@ -1,7 +1,8 @@
 // A unit's connection, the unit table of 61 rows and the two console
-// connections, the first write's cut, the record layer's set-up and its exit
+// connections, the first write's cut, the units' set-up and their exit
 // step. Private to the record layer: record input and output reach files,
 // devices and the console only through the connections kept here.
+// Implemented in connection.cpp.
 #pragma once
 
 #include "platform/platform.h"
@@ -14,7 +15,7 @@
 
 namespace records {
 
-enum class Kind : std::uint8_t { file, device, console };
+enum class ConnectionKind : std::uint8_t { file, device, console };
 
 inline constexpr std::size_t file_buffer_size = 1024;
 inline constexpr std::size_t console_buffer_size = 132;
@@ -24,7 +25,7 @@ inline constexpr int unit_rows = 61;
 struct Connection {
     std::int32_t unit = 0;
     std::string name;  // the connection name; "CON" for the console
-    Kind kind = Kind::file;
+    ConnectionKind kind = ConnectionKind::file;
     platform::Handle handle = platform::no_handle;
     platform::Access access = platform::Access::read_write;
     platform::FileId id;
@@ -91,18 +92,9 @@ Connection* free_row();
 // A name without the blanks (spaces only) before and after it.
 std::string without_blanks(std::string_view name);
 
-// For the blank-name open: the next command-line argument starts again at
-// the first one.
-void reset_argument_position();
-
-// The name of an open whose name is blank: the next command-line argument,
-// or the answer to the blank-name prompt. Returns done, or the open's
-// status for the end of standard input (-1) or a read failure.
-Status resolve_blank_name(std::int32_t unit, std::string* name);
-
-// Run once at start-up (and by the tests for each case): the terminal
+// Part of the record layer's set-up (set_up_record_layer): the terminal
 // flags, the console connections, an empty table; registers exit_step.
-void set_up_record_layer();
+void set_up_units();
 void exit_step();
 Status close_all_units();
 

@@ -141,27 +141,21 @@ Conversion magnitude_of(const Significand& significand, double* magnitude) {
 }
 
 // The common plain text: a sign, digits and a point, few digits. Any other
-// text takes the exact path.
+// text takes the exact path. The field's editing puts a 0 before a leading
+// point, so here, as on the exact path, a text that begins with its point
+// is no number.
 bool convert_plain(std::string_view text, int d, double* value) {
-    std::size_t i = 0, n = text.size();
-    const bool negative = n > 0 && text[0] == '-';
-    if (n > 0 && is_sign(text[0])) ++i;
-    std::uint64_t digits = 0;
-    std::size_t count = 0, point = n;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (is_digit(c)) {
-            if (++count > max_scaled_digits) return false;
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        } else if (c == '.' && point == n && count > 0) {
-            point = i;
-        } else {
-            return false;
-        }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && is_sign(*p)) ++p;
+    if (p < end && *p == '.') return false;
+    PlainDigits plain;
+    if (scan_plain_digits(p, end, static_cast<std::size_t>(d), &plain) != end || plain.count == 0 ||
+        plain.count > max_scaled_digits) {
+        return false;
     }
-    if (count == 0) return false;
-    const std::size_t scale = point == n ? static_cast<std::size_t>(d) : n - 1 - point;
-    return scaled_decimal(digits, scale, negative, value);
+    return scaled_decimal(plain.digits, plain.scale, negative, value);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Scanning a record's fields in place, in bytes of a file's block that are
-// known to be at hand: the advance, the one-column integer field, a real
-// field that holds a plain number, and a character field. Each tells how
-// many bytes its field takes and stops in front of a CR or an LF, so that a
-// scan given a record whose LF lies in the block never reads past it. Used
-// by record input, both by its general read and by the reads compiled for
-// one layout (input.h); they share these so that both give the same result.
+// The field scans: a record's fields scanned where they lie, in bytes of a
+// file's block that are known to be at hand: the advance, the one-column
+// integer field, a real field that holds a plain number, and a character
+// field. Each tells how many bytes its field takes and stops in front of a
+// CR or an LF, so that a scan given a record whose LF lies in the block
+// never reads past it. Used by record input, both by its general read and
+// by the compiled read (planned_read.h); they share these so that both give
+// the same result.
 #pragma once
 
 #include "records/convert_real.h"
@@ -31,7 +32,7 @@ inline std::size_t bytes_in_field(const char* p, std::size_t count) {
 // The LF that ends the record at or after p, or nullptr when the bytes end
 // before it. After the last field of a record only its line end is left,
 // most often, so the first two bytes are looked at here.
-inline const char* record_end_in_place(const char* p, const char* end) {
+inline const char* scan_record_end(const char* p, const char* end) {
     for (int i = 0; i < 2 && p < end; ++i, ++p) {
         if (*p == lf) return p;
     }
@@ -45,7 +46,7 @@ inline const char* record_end_in_place(const char* p, const char* end) {
 // read's to report; or no_integer for any other byte, for which the field
 // fails with bad_integer_field.
 inline constexpr int no_integer = -2;
-inline int type_digit_in_place(const char* p, std::int32_t* value) {
+inline int scan_type_digit(const char* p, std::int32_t* value) {
     const unsigned char b = static_cast<unsigned char>(p[0]);
     if (b >= '0' && b <= '9') {
         *value = b - '0';
@@ -79,32 +80,19 @@ inline bool holds_no_number(const char* p, int width) {
 // record's. Its value is the one the general editing and convert_real give,
 // taken in one pass. Returns the bytes taken, or -1, with *value unchanged,
 // for any other field.
-inline int plain_real_in_place(const char* first, int width, int decimals, double* value) {
+inline int scan_plain_real(const char* first, int width, int decimals, double* value) {
     const char* p = first;
     const char* const end = first + width;
     while (p < end && *p == ' ') ++p;
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     // Digits, a point, digits: the value is their integer times 10^-scale.
-    std::uint64_t digits = 0;
-    auto digit_run = [&] {
-        const char* start = p;
-        for (unsigned v; p < end && (v = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
-            digits = digits * 10 + v;  // wraps only past max_scaled_digits
-        }
-        return static_cast<std::size_t>(p - start);
-    };
-    std::size_t count = digit_run();
-    std::size_t scale = static_cast<std::size_t>(decimals);
-    if (p < end && *p == '.') {
-        ++p;
-        scale = digit_run();
-        count += scale;
-    }
+    PlainDigits plain;
+    p = scan_plain_digits(p, end, static_cast<std::size_t>(decimals), &plain);
     while (p < end && *p == ' ') ++p;
-    if (count == 0 || count > max_scaled_digits) return -1;
+    if (plain.count == 0 || plain.count > max_scaled_digits) return -1;
     if (p < end && !ends_field(static_cast<unsigned char>(*p))) return -1;
-    if (!scaled_decimal(digits, scale, negative, value)) return -1;
+    if (!scaled_decimal(plain.digits, plain.scale, negative, value)) return -1;
     return static_cast<int>(p - first);
 }
 

@@ -1,6 +1,7 @@
-// The run frame: start-up, the end of the run, and the failure reports. A
-// report is written piece by piece straight to standard error so that it
-// interleaves correctly with standard output on one terminal.
+// The run frame: start-up, the end of the run, the failure of a run outside
+// any statement, and the failure reports. A report is written piece by
+// piece straight to standard error so that it interleaves correctly with
+// standard output on one terminal.
 #include "records/frame.h"
 
 #include "platform/platform.h"
@@ -138,6 +139,12 @@ Status report_failure(Cause cause, std::string_view message) {
 }
 
 void set_failure_reporter(FailureReporter r) { reporter = r; }
+
+void fail_run(Cause cause) {
+    begin_statement(StatementKind::none, {}, false, false);
+    report_failure(cause);
+    end_run(1);
+}
 
 void add_startup_initialiser(Routine routine) { add_routine(initialisers, initialiser_count, routine); }
 

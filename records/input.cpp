@@ -1,6 +1,8 @@
 // Record input: the fields I, F and A and the advance on input, the end of
-// a record, the statuses of a read and what each leaves behind, and the step
-// back. Bytes come from input_stream; nothing is allocated per read.
+// a record, the statuses of a read and what each leaves behind, the step
+// back, and the start of a compiled read (begin_planned_read of
+// planned_read.h). Bytes come from input_stream; nothing is allocated per
+// read.
 #include "records/input.h"
 
 #include "records/convert_real.h"
@@ -21,7 +23,6 @@ public:
 
     Status literal(std::string_view) { return done; }
     Status advance(int count);
-    Status advance_slowly(int count);
     Status record_end();
 
     Status start();
@@ -31,31 +32,33 @@ public:
     void take() { take_byte(*c); }
 };
 
-Read current;
+Read read_in_progress;
 
-// The rest of the record, up to and including its LF.
+// The rest of the record, up to and including its LF: in a file, the
+// block's bytes are searched where they lie.
 Status skip_record(Connection& c) {
     for (;;) {
+        Cause why;
+        const int b = peek_byte(c, &why);
+        if (b < 0) return failure_code(why);
         std::size_t n;
-        if (const char* p = buffered_bytes(c, &n)) {
-            if (const char* end = record_end_in_place(p, p + n)) {
-                take_bytes(c, static_cast<std::size_t>(end - p) + 1);
-                return done;
-            }
+        const char* p = buffered_bytes(c, &n);
+        if (p == nullptr) {
+            take_byte(c);
+            if (b == lf) return done;
+        } else if (const char* end = scan_record_end(p, p + n)) {
+            take_bytes(c, static_cast<std::size_t>(end - p) + 1);
+            return done;
+        } else {
             take_bytes(c, n);
         }
-        Cause why;
-        int b = peek_byte(c, &why);
-        if (b < 0) return failure_code(why);
-        take_byte(c);
-        if (b == lf) return done;
     }
 }
 
 Status Read::start() {
     if (started) return done;
     started = true;
-    if (c->kind == Kind::file) {
+    if (c->kind == ConnectionKind::file) {
         if (c->end_mark) return fail(Cause::read_after_end_of_file);
     } else if (c->open_line) {
         end_console_line(*c);
@@ -68,7 +71,7 @@ Status Read::start() {
 // frame, which returns the status or ends the run.
 Status Read::fail(Cause cause) {
     bool end = cause == Cause::end_of_file || cause == Cause::read_after_end_of_file;
-    if (c->kind == Kind::file) {
+    if (c->kind == ConnectionKind::file) {
         if (!end && cause != Cause::read_failed && current_statement().error_branch) skip_record(*c);
     } else if (&console_input() == &console_output() && c == &console_input()) {
         drop_delivery(*c);
@@ -77,36 +80,15 @@ Status Read::fail(Cause cause) {
     return status;
 }
 
-// Every record has its advances: the one over bytes in the block is
-// inlined into the walk, the rest is a call.
-inline Status Read::advance(int count) {
-    std::size_t n;
-    const char* p = buffered_bytes(*c, &n);
-    if (n < static_cast<std::size_t>(count)) return advance_slowly(count);
-    take_bytes(*c, bytes_in_field(p, static_cast<std::size_t>(count)));
-    return done;
-}
-
-Status Read::advance_slowly(int count) {
-    for (int i = 0; i < count; ++i) {
-        Cause why;
-        int b = peek(&why);
-        if (b < 0) return fail(why);
-        if (ends_field(b)) break;
-        take();
-    }
-    return done;
-}
-
 Status Read::record_end() {
-    if (c->kind != Kind::file && input_is_terminal()) {
+    if (c->kind != ConnectionKind::file && input_is_terminal()) {
         drop_delivery(*c);
     } else {
         Status s = skip_record(*c);
         if (s != done) return fail(s == failure_code(Cause::read_failed) ? Cause::read_failed
                                                                           : Cause::end_of_file);
     }
-    if (c->kind != Kind::file) c->open_line = false;
+    if (c->kind != ConnectionKind::file) c->open_line = false;
     return done;
 }
 
@@ -118,67 +100,96 @@ inline Status Read::next_field(FieldKind kind, Field* field) {
     return done;
 }
 
-// What a numeric field does with one byte: it stops in front of CR and LF,
-// drops blanks and tabs, takes a comma as its last byte, ends the input at
-// Ctrl-Z, and puts any other byte into the text.
-enum class Step { next, stop_before, stop_after, end_of_input };
+// Where a field's bytes end: in front of a CR or an LF; a numeric field
+// also ends with a comma or a Ctrl-Z, which it takes.
+enum class FieldEnd : std::uint8_t { not_yet, before, with };
 
-Step numeric_byte(int b, bool real, char* text, int& len) {
-    if (ends_field(b)) return Step::stop_before;
-    if (b == ' ' || b == '\t') return Step::next;
-    if (b == ',') return Step::stop_after;
-    if (b == ctrl_z) return Step::end_of_input;
-    if (real && len == 0 && (b == '+' || b == '-')) {
-        text[len++] = static_cast<char>(b);
-        text[len++] = '0';
-    } else if (real && len == 0 && b == '.') {
-        text[len++] = '0';
-        text[len++] = '.';
-    } else {
-        text[len++] = static_cast<char>(b);
-    }
-    return Step::next;
+FieldEnd field_end(int b, bool numeric) {
+    if (ends_field(b)) return FieldEnd::before;
+    if (numeric && (b == ',' || b == ctrl_z)) return FieldEnd::with;
+    return FieldEnd::not_yet;
 }
 
-// The text of a numeric field: up to w bytes, blanks and tabs dropped, a
-// comma or the record's end ending it early, Ctrl-Z ending the input.
-// Returns the text length, or -1 after a failure. A field that lies whole
-// in the file's block is scanned in place.
-int numeric_text(Read& r, int width, bool real, char* text) {
-    int len = 0;
-    Step step = Step::next;
+// A field of up to width bytes, read by its reader's one scan. When the
+// file's block holds width bytes, scan(bytes, width) runs where they lie
+// and returns how many the field takes, which are then taken. Otherwise
+// the field's bytes are gathered into room one at a time, across the
+// block's end or from the console's deliveries, each taken in turn up to
+// where the field ends, and scan runs over them (with room nullptr, for an
+// advance, they are only counted). Returns the bytes taken, or -1 after a
+// failure.
+template <class Scan>
+long take_field(Read& r, std::size_t width, bool numeric, char* room, Scan scan) {
     std::size_t n;
     const char* p = buffered_bytes(*r.c, &n);
-    if (n >= static_cast<std::size_t>(width)) {
-        int i = 0;
-        while (i < width && (step = numeric_byte(static_cast<unsigned char>(p[i]), real, text, len)) == Step::next) ++i;
-        take_bytes(*r.c, static_cast<std::size_t>(step == Step::next || step == Step::stop_before ? i : i + 1));
-    } else {
-        for (int i = 0; i < width && step == Step::next; ++i) {
-            Cause why;
-            int b = r.peek(&why);
-            if (b < 0) return r.fail(why), -1;
-            step = numeric_byte(b, real, text, len);
-            if (step != Step::stop_before) r.take();
+    if (n >= width) {
+        const std::size_t taken = scan(p, width);
+        take_bytes(*r.c, taken);
+        return static_cast<long>(taken);
+    }
+    std::size_t i = 0;
+    for (; i < width; ++i) {
+        Cause why;
+        const int b = r.peek(&why);
+        if (b < 0) return r.fail(why), -1;
+        const FieldEnd end = field_end(b, numeric);
+        if (end == FieldEnd::before) break;
+        r.take();
+        if (room != nullptr) room[i] = static_cast<char>(b);
+        if (end == FieldEnd::with) {
+            ++i;
+            break;
         }
     }
-    if (step == Step::end_of_input) {
-        if (r.c->kind == Kind::file) r.c->end_mark = true;
-        return r.fail(Cause::end_of_file), -1;
-    }
-    return len;
+    scan(room, i);
+    return static_cast<long>(i);
 }
 
-// A real field that lies whole in the file's block and holds a plain
-// number (plain_real_in_place). False, with nothing taken, for any other.
-bool plain_real_field(Connection& c, const Field& field, double* item) {
-    std::size_t n;
-    const char* p = buffered_bytes(c, &n);
-    if (n < static_cast<std::size_t>(field.width)) return false;
-    const int taken = plain_real_in_place(p, field.width, field.decimals, item);
-    if (taken < 0) return false;
-    take_bytes(c, static_cast<std::size_t>(taken));
-    return true;
+// The scan of a numeric field: its text without blanks and tabs, a leading
+// sign or point with a 0 beside it, up to the field's end. Returns the
+// bytes the field takes; end_of_input tells whether a Ctrl-Z ended it.
+struct NumericText {
+    char text[Layout::max_width + 1];  // a sign or point first gets a 0 beside it
+    int len = 0;
+    bool end_of_input = false;
+};
+
+std::size_t scan_numeric(const char* bytes, std::size_t width, bool real, NumericText* t) {
+    std::size_t i = 0;
+    for (; i < width; ++i) {
+        const char b = bytes[i];
+        const FieldEnd end = field_end(static_cast<unsigned char>(b), true);
+        if (end == FieldEnd::before) return i;
+        if (end == FieldEnd::with) {
+            t->end_of_input = b == ctrl_z;
+            return i + 1;
+        }
+        if (b == ' ' || b == '\t') continue;
+        if (real && t->len == 0 && (b == '+' || b == '-')) {
+            t->text[t->len++] = b;
+            t->text[t->len++] = '0';
+        } else if (real && t->len == 0 && b == '.') {
+            t->text[t->len++] = '0';
+            t->text[t->len++] = '.';
+        } else {
+            t->text[t->len++] = b;
+        }
+    }
+    return i;
+}
+
+// After the field's bytes: the Ctrl-Z that ended a numeric field ends the
+// input. False, with the read failed, when it did.
+bool before_end_of_input(Read& r, const NumericText& t) {
+    if (!t.end_of_input) return true;
+    if (r.c->kind == ConnectionKind::file) r.c->end_mark = true;
+    r.fail(Cause::end_of_file);
+    return false;
+}
+
+Status Read::advance(int count) {
+    auto scan = [](const char* bytes, std::size_t w) { return bytes ? bytes_in_field(bytes, w) : w; };
+    return take_field(*this, static_cast<std::size_t>(count), false, nullptr, scan) < 0 ? status : done;
 }
 
 // An integer field's text: a sign and digits (either may be missing, so a
@@ -206,13 +217,11 @@ bool convert_integer(const char* text, int len, std::int32_t* value) {
 // The connection that serves a read of the unit, given the unit's own.
 Connection* input_connection(std::int32_t unit, Connection* unit_connection) {
     if (unit == console_unit) return &console_input();
-    if (unit_connection != nullptr && unit_connection->kind == Kind::console) return &console_input();
+    if (unit_connection != nullptr && unit_connection->kind == ConnectionKind::console) {
+        return &console_input();
+    }
     return unit_connection;
 }
-
-// The text of a numeric field holds one character more than the field is
-// wide at the most: a leading sign or point gets a 0 beside it.
-constexpr std::size_t max_field_text = Layout::max_width + 1;
 
 }  // namespace
 
@@ -222,84 +231,78 @@ Status begin_read(std::int32_t unit, const Layout& layout, bool error_branch, bo
                             : unit_connection ? std::string_view(unit_connection->name)
                                               : std::string_view("?");
     begin_statement(StatementKind::read, name, error_branch, end_branch);
-    current.c = input_connection(unit, unit_connection);
-    current.status = done;
-    current.started = false;
-    if (current.c == nullptr) {
-        current.status = report_failure(Cause::invalid_request);
-        return current.status;
+    read_in_progress.c = input_connection(unit, unit_connection);
+    read_in_progress.status = done;
+    read_in_progress.started = false;
+    if (read_in_progress.c == nullptr) {
+        read_in_progress.status = report_failure(Cause::invalid_request);
+        return read_in_progress.status;
     }
-    walk_begin(current.walk, layout, current);
+    walk_begin(read_in_progress.walk, layout, read_in_progress);
     return done;
 }
 
 Status read_integer(std::int32_t& item) {
+    Read& r = read_in_progress;
     Field field;
-    if (Status s = current.next_field(FieldKind::integer, &field); s != done) return s;
-    std::size_t n;
-    const char* p = buffered_bytes(*current.c, &n);
-    if (field.width == 1 && n > 0) {  // a record type
-        const int taken = type_digit_in_place(p, &item);
-        if (taken >= 0) {
-            take_bytes(*current.c, static_cast<std::size_t>(taken));
-            return done;
-        }
-    }
-    char text[max_field_text];
-    int len = numeric_text(current, field.width, false, text);
-    if (len < 0) return current.status;
-    if (!convert_integer(text, len, &item)) return current.fail(Cause::bad_integer_field);
+    if (Status s = r.next_field(FieldKind::integer, &field); s != done) return s;
+    NumericText t;
+    char room[Layout::max_width];
+    auto scan = [&](const char* bytes, std::size_t w) { return scan_numeric(bytes, w, false, &t); };
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room, scan);
+    if (taken < 0 || !before_end_of_input(r, t)) return r.status;
+    if (!convert_integer(t.text, t.len, &item)) return r.fail(Cause::bad_integer_field);
     return done;
 }
 
 Status read_double(double& item) {
+    Read& r = read_in_progress;
     Field field;
-    if (Status s = current.next_field(FieldKind::real, &field); s != done) return s;
-    if (plain_real_field(*current.c, field, &item)) return done;
-    char text[max_field_text];
-    int len = numeric_text(current, field.width, true, text);
-    if (len < 0) return current.status;
-    switch (convert_real(std::string_view(text, static_cast<std::size_t>(len)), field.decimals, &item)) {
+    if (Status s = r.next_field(FieldKind::real, &field); s != done) return s;
+    // A plain number is converted straight from the field's bytes.
+    bool plain = false;
+    NumericText t;
+    char room[Layout::max_width];
+    auto scan = [&](const char* bytes, std::size_t w) {
+        const int n = scan_plain_real(bytes, static_cast<int>(w), field.decimals, &item);
+        plain = n >= 0;
+        return plain ? static_cast<std::size_t>(n) : scan_numeric(bytes, w, true, &t);
+    };
+    const long taken = take_field(r, static_cast<std::size_t>(field.width), true, room, scan);
+    if (taken < 0 || !before_end_of_input(r, t)) return r.status;
+    if (plain) return done;
+    switch (convert_real(std::string_view(t.text, static_cast<std::size_t>(t.len)), field.decimals, &item)) {
     case Conversion::done: return done;
-    case Conversion::not_a_number: return current.fail(Cause::bad_real_field);
+    case Conversion::not_a_number: return r.fail(Cause::bad_real_field);
     case Conversion::too_large: break;
     }
-    return current.fail(Cause::real_too_large);
+    return r.fail(Cause::real_too_large);
 }
 
 Status read_text(char* item, std::size_t length) {
+    Read& r = read_in_progress;
     Field field;
-    if (Status s = current.next_field(FieldKind::text, &field); s != done) return s;
+    if (Status s = r.next_field(FieldKind::text, &field); s != done) return s;
     std::size_t width = field.width == 0 ? length : static_cast<std::size_t>(field.width);
     if (width > length) {
-        if (Status s = current.advance(static_cast<int>(width - length)); s != done) return s;
+        if (Status s = r.advance(static_cast<int>(width - length)); s != done) return s;
     }
-    std::size_t n = width < length ? width : length;
-    std::size_t i = 0;
-    std::size_t buffered;
-    const char* p = buffered_bytes(*current.c, &buffered);
-    if (p != nullptr && buffered >= n) {  // the field lies whole in the file's block
-        i = bytes_in_field(p, n);
-        std::memcpy(item, p, i);
-        take_bytes(*current.c, i);
-    } else {
-        for (; i < n; ++i) {
-            Cause why;
-            int b = current.peek(&why);
-            if (b < 0) return current.fail(why);
-            if (ends_field(b)) break;
-            current.take();
-            item[i] = static_cast<char>(b);
-        }
-    }
-    std::memset(item + i, ' ', length - i);
+    // Gathered bytes go straight into the item.
+    auto scan = [&](const char* bytes, std::size_t w) {
+        const std::size_t n = bytes_in_field(bytes, w);
+        if (n > 0 && bytes != item) std::memcpy(item, bytes, n);
+        return n;
+    };
+    const long taken = take_field(r, width < length ? width : length, false, item, scan);
+    if (taken < 0) return r.status;
+    std::memset(item + taken, ' ', length - static_cast<std::size_t>(taken));
     return done;
 }
 
 Status end_read() {
-    if (current.status != done) return current.status;
-    if (Status s = current.start(); s != done) return s;
-    if (Status s = walk_finish(current.walk); s != done) return s;
+    if (read_in_progress.status != done) return read_in_progress.status;
+    if (Status s = read_in_progress.start(); s != done) return s;
+    if (Status s = walk_finish(read_in_progress.walk); s != done) return s;
     return done;
 }
 
@@ -309,7 +312,7 @@ Status step_back(std::int32_t unit) {
     begin_statement(StatementKind::step_back, name, false, false);
     if (c == nullptr) return unit == console_unit ? report_failure(Cause::step_back_on_console)
                                              : done;
-    if (c->kind != Kind::file) return report_failure(Cause::step_back_on_console);
+    if (c->kind != ConnectionKind::file) return report_failure(Cause::step_back_on_console);
     if (c->end_mark) {
         c->end_mark = false;
         return done;
@@ -320,17 +323,17 @@ Status step_back(std::int32_t unit) {
     return done;
 }
 
-bool block_record(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
-                  BlockRecord* record) {
+bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
+                        BlockBytes* block) {
     Connection* c = unit == console_unit ? nullptr : find_unit(unit);
-    if (c == nullptr || c->kind != Kind::file || c->end_mark) return false;
+    if (c == nullptr || c->kind != ConnectionKind::file || c->end_mark) return false;
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
     if (n < reach && (p == nullptr || std::memchr(p, lf, n) == nullptr)) return false;
     begin_statement(StatementKind::read, c->name, error_branch, end_branch);
-    record->bytes = p;
-    record->size = n;
-    record->position = &c->position;
+    block->bytes = p;
+    block->size = n;
+    block->position = &c->position;
     return true;
 }
 

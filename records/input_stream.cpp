@@ -15,10 +15,10 @@
 namespace records {
 namespace {
 
-bool is_console_like(const Connection& c) { return c.kind != Kind::file; }
+bool is_console_like(const Connection& c) { return c.kind != ConnectionKind::file; }
 
 platform::Handle input_handle(const Connection& c) {
-    return c.kind == Kind::console ? platform::standard_input() : c.handle;
+    return c.kind == ConnectionKind::console ? platform::standard_input() : c.handle;
 }
 
 // --- files ------------------------------------------------------------------

@@ -17,7 +17,7 @@ int peek_byte_slowly(Connection& c, Cause* why);
 // console_line_too_long. Every byte of both coordinate files passes here,
 // so a byte already in the buffer is handed out at once.
 inline int peek_byte(Connection& c, Cause* why) {
-    if (c.kind == Kind::file) {
+    if (c.kind == ConnectionKind::file) {
         std::uint64_t at = c.position - c.block_start;  // wraps when before the block
         if (at < c.block_len) return static_cast<unsigned char>(c.in[at]);
     } else if (c.in_next < c.in_len && c.in[c.in_next] != ctrl_z) {
@@ -28,16 +28,16 @@ inline int peek_byte(Connection& c, Cause* why) {
 
 // Takes the byte that peek_byte has just shown.
 inline void take_byte(Connection& c) {
-    if (c.kind == Kind::file) ++c.position;
+    if (c.kind == ConnectionKind::file) ++c.position;
     else ++c.in_next;
 }
 
 // The bytes of a file's block from the position on, for a field that scans
-// them in place; none for the console and devices. take_bytes takes n of
+// them where they lie; none for the console and devices. take_bytes takes n of
 // them.
 inline const char* buffered_bytes(const Connection& c, std::size_t* count) {
     std::uint64_t at = c.position - c.block_start;
-    if (c.kind != Kind::file || at >= c.block_len) {
+    if (c.kind != ConnectionKind::file || at >= c.block_len) {
         *count = 0;
         return nullptr;
     }

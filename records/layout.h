@@ -53,6 +53,16 @@ private:
     bool has_field_ = false;
 };
 
+// The characters of a literal as written between its apostrophes, handed to
+// put one at a time; a doubled apostrophe stands for one.
+template <class Put>
+constexpr void literal_characters(std::string_view raw, Put put) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        put(raw[i]);
+        if (raw[i] == '\'') ++i;
+    }
+}
+
 // What a control element does depends on the direction; the statement that
 // walks supplies it. A nonzero status stops the walk. The walk is a template
 // on its target so that the element steps are inlined into each statement,
@@ -91,86 +101,122 @@ constexpr Status walk_finish(Walk<Target>& walk);
 
 // --- taking a layout apart ---------------------------------------------------
 
-constexpr void Layout::parse(std::string_view s) {
-    std::size_t i = 0;
-    auto skip_blanks = [&] {
-        while (i < s.size() && s[i] == ' ') ++i;
-    };
-    auto number = [&](int* out) {
-        skip_blanks();
-        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
-        int n = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            if (n > 9999) return false;
-            n = n * 10 + (s[i++] - '0');
-            skip_blanks();
-        }
-        *out = n;
-        return true;
-    };
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+namespace layout_text {
 
-    skip_blanks();
-    if (i >= s.size() || s[i] != '(') return;
-    ++i;
-    for (;;) {
-        skip_blanks();
-        if (i >= s.size() || count_ == max_elements) return;
-        Element e;
-        char c = upper(s[i]);
-        if (c == '\'') {
-            std::size_t start = ++i;
-            for (;;) {
-                if (i >= s.size()) return;
-                if (s[i] == '\'') {
-                    if (i + 1 < s.size() && s[i + 1] == '\'') {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            e.kind = ElementKind::literal;
-            e.text = s.substr(start, i - start);
-            ++i;
-        } else if (c == '/') {
-            e.kind = ElementKind::record_end;
-            ++i;
-        } else if (c >= '0' && c <= '9') {
-            if (!number(&e.count) || i >= s.size() || upper(s[i]) != 'X') return;
-            e.kind = ElementKind::advance;
-            ++i;
-        } else if (c == 'I' || c == 'F' || c == 'A') {
-            ++i;
-            e.kind = ElementKind::field;
-            e.field.kind = c == 'I' ? FieldKind::integer : c == 'F' ? FieldKind::real : FieldKind::text;
-            skip_blanks();
-            bool has_width = i < s.size() && s[i] >= '0' && s[i] <= '9';
-            if (has_width && !number(&e.field.width)) return;
-            if (c != 'A' && (!has_width || e.field.width == 0)) return;
-            if (c == 'A' && has_width && e.field.width == 0) return;
-            if (e.field.width > max_width) return;
-            if (c == 'F') {
-                if (i >= s.size() || s[i] != '.') return;
-                ++i;
-                if (!number(&e.field.decimals) || e.field.decimals > max_decimals) return;
-            }
-            has_field_ = true;
-        } else {
-            return;
-        }
-        elements_[count_++] = e;
-        skip_blanks();
-        if (i < s.size() && s[i] == ',') {
-            ++i;
+// A layout string being taken apart, and how far it has been read.
+struct Cursor {
+    std::string_view text;
+    std::size_t at = 0;
+
+    constexpr bool ended() const { return at >= text.size(); }
+    // The character at the cursor, in upper case; 0 past the end.
+    constexpr char upper() const {
+        if (ended()) return 0;
+        const char c = text[at];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    constexpr bool digit() const { return !ended() && text[at] >= '0' && text[at] <= '9'; }
+    constexpr void skip_blanks() {
+        while (!ended() && text[at] == ' ') ++at;
+    }
+};
+
+// A count, width or number of decimals: digits, with blanks allowed before
+// and among them.
+constexpr bool number(Cursor& c, int* out) {
+    c.skip_blanks();
+    if (!c.digit()) return false;
+    int n = 0;
+    while (c.digit()) {
+        if (n > 9999) return false;
+        n = n * 10 + (c.text[c.at++] - '0');
+        c.skip_blanks();
+    }
+    *out = n;
+    return true;
+}
+
+// 'text' with doubled apostrophes inside, kept as written; at the first
+// apostrophe.
+constexpr bool literal(Cursor& c, Element* e) {
+    const std::size_t start = ++c.at;
+    for (;; ++c.at) {
+        if (c.ended()) return false;
+        if (c.text[c.at] != '\'') continue;
+        if (c.at + 1 < c.text.size() && c.text[c.at + 1] == '\'') {
+            ++c.at;
             continue;
         }
-        if (i < s.size() && s[i] == ')') {
+        break;
+    }
+    e->kind = ElementKind::literal;
+    e->text = c.text.substr(start, c.at - start);
+    ++c.at;
+    return true;
+}
+
+// nX; at its count.
+constexpr bool advance(Cursor& c, Element* e) {
+    if (!number(c, &e->count) || c.upper() != 'X') return false;
+    e->kind = ElementKind::advance;
+    ++c.at;
+    return true;
+}
+
+// Iw, Fw.d, A or Aw; at its letter.
+constexpr bool field(Cursor& c, Element* e) {
+    const char letter = c.upper();
+    ++c.at;
+    e->kind = ElementKind::field;
+    Field& f = e->field;
+    f.kind = letter == 'I' ? FieldKind::integer : letter == 'F' ? FieldKind::real : FieldKind::text;
+    c.skip_blanks();
+    const bool has_width = c.digit();
+    if (has_width && !number(c, &f.width)) return false;
+    if (letter != 'A' && (!has_width || f.width == 0)) return false;
+    if (letter == 'A' && has_width && f.width == 0) return false;
+    if (f.width > Layout::max_width) return false;
+    if (letter != 'F') return true;
+    if (c.ended() || c.text[c.at] != '.') return false;
+    ++c.at;
+    return number(c, &f.decimals) && f.decimals <= Layout::max_decimals;
+}
+
+constexpr bool element(Cursor& c, Element* e) {
+    const char first = c.upper();
+    if (first == '\'') return literal(c, e);
+    if (first == '/') {
+        e->kind = ElementKind::record_end;
+        ++c.at;
+        return true;
+    }
+    if (c.digit()) return advance(c, e);
+    if (first == 'I' || first == 'F' || first == 'A') return field(c, e);
+    return false;
+}
+
+}  // namespace layout_text
+
+// "(" elements separated by commas ")", blanks around each; what follows
+// the closing parenthesis is not read.
+constexpr void Layout::parse(std::string_view text) {
+    layout_text::Cursor c{text};
+    c.skip_blanks();
+    if (c.upper() != '(') return;
+    ++c.at;
+    for (;;) {
+        c.skip_blanks();
+        Element e;
+        if (c.ended() || count_ == max_elements || !layout_text::element(c, &e)) return;
+        has_field_ = has_field_ || e.kind == ElementKind::field;
+        elements_[count_++] = e;
+        c.skip_blanks();
+        if (c.upper() == ')') {
             valid_ = true;
             return;
         }
-        return;
+        if (c.upper() != ',') return;
+        ++c.at;
     }
 }
 

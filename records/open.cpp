@@ -1,5 +1,8 @@
 // The open of a unit by name: the status keyword, the name's preparation,
 // device names, the same-file check, the three access attempts and the row.
+#include "records/units.h"
+
+#include "records/blank_name.h"
 #include "records/connection.h"
 
 #include <algorithm>
@@ -31,20 +34,24 @@ bool status_is(std::string_view status, std::string_view keyword) {
 struct Device {
     std::string_view name;
     std::string_view opens;  // the platform device, or "" for none
-    Kind kind;
+    ConnectionKind kind;
 };
 
 constexpr std::array<Device, 15> devices = {{
-    {"CON", "", Kind::console},     {"USER", "", Kind::console},    {"ERR", "", Kind::device},
-    {"NUL", "NUL", Kind::device},   {"PRN", "PRN", Kind::device},   {"LPT1", "LPT1", Kind::device},
-    {"LPT2", "LPT2", Kind::device}, {"LPT3", "LPT3", Kind::device}, {"LPT4", "LPT4", Kind::device},
-    {"COM2", "COM2", Kind::device}, {"COM3", "COM3", Kind::device}, {"COM4", "COM4", Kind::device},
-    {"COM1", "COM1", Kind::device}, {"AUX", "COM1", Kind::device},  {"LINE", "COM1", Kind::device},
+    {"CON", "", ConnectionKind::console},      {"USER", "", ConnectionKind::console},
+    {"ERR", "", ConnectionKind::device},       {"NUL", "NUL", ConnectionKind::device},
+    {"PRN", "PRN", ConnectionKind::device},    {"LPT1", "LPT1", ConnectionKind::device},
+    {"LPT2", "LPT2", ConnectionKind::device},  {"LPT3", "LPT3", ConnectionKind::device},
+    {"LPT4", "LPT4", ConnectionKind::device},  {"COM2", "COM2", ConnectionKind::device},
+    {"COM3", "COM3", ConnectionKind::device},  {"COM4", "COM4", ConnectionKind::device},
+    {"COM1", "COM1", ConnectionKind::device},  {"AUX", "COM1", ConnectionKind::device},
+    {"LINE", "COM1", ConnectionKind::device},
 }};
 
 // The device a name stands for, with the name cut at its base; nullptr for
-// a file name. A name with an extension whose first letter is E, L or U is
-// a file, so that ERR.XYZ, LPT1.XYZ, LINE.XYZ and USER.XYZ stay files.
+// a file name. A name that has an extension and begins with the letter E,
+// L or U is a file, so that ERR.XYZ, LPT1.XYZ, LINE.XYZ and USER.XYZ stay
+// files.
 const Device* device_of(std::string* name) {
     std::size_t dot = name->rfind('.');
     std::string_view base = std::string_view(*name).substr(0, dot);
@@ -105,7 +112,7 @@ bool held_elsewhere(std::int32_t unit, const Device* device, const std::string& 
     for (int i = 0; i < unit_rows; ++i) {
         const Connection* c = unit_row(i);
         if (c == nullptr || c->unit == unit) continue;
-        if (device != nullptr ? (c->kind != Kind::file && equal_ignoring_case(c->name, name))
+        if (device != nullptr ? (c->kind != ConnectionKind::file && equal_ignoring_case(c->name, name))
                               : (c->has_id && (found == platform::Identity::unknown ||
                                                (found == platform::Identity::known && c->id == id)))) {
             return true;
@@ -152,7 +159,7 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
             [&](platform::Access a) { return platform::open_device(device->opens, a); }, false,
             &access);
     } else {
-        opened.handle = device->kind == Kind::device ? platform::standard_error()
+        opened.handle = device->kind == ConnectionKind::device ? platform::standard_error()
                                                      : platform::standard_output();
     }
     if (opened.error != platform::OpenError::none) return report_failure(open_cause(opened.error));
@@ -164,7 +171,7 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
     }
     c->unit = unit;
     c->name = std::move(prepared);
-    c->kind = device == nullptr ? Kind::file : device->kind;
+    c->kind = device == nullptr ? ConnectionKind::file : device->kind;
     c->handle = opened.handle;
     c->access = access;
     c->id = opened.id;

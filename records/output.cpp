@@ -19,7 +19,7 @@ namespace {
 // sequence (at most 6 bytes), so that both go out in one write.
 constexpr std::size_t control_room = 8;
 constexpr std::size_t short_record = 64;
-static_assert(short_record <= output_detail::whole_room);
+static_assert(short_record <= planned_record_room);
 
 // n blanks at to, with room bytes free there. The layouts' advances are
 // short: those go as one store of a fixed size, whose blanks past the n are
@@ -42,12 +42,13 @@ void copy_piece(char* to, const char* from, std::size_t n) {
     }
 }
 
-class Record final {
+// The record a write statement is making on its connection.
+class OutputRecord final {
 public:
-    explicit Record(Connection& c) : c_(c), console_form_(c.kind != Kind::file) {}
+    explicit OutputRecord(Connection& c) : c_(c), console_form_(c.kind != ConnectionKind::file) {}
 
     Status literal(std::string_view raw) {
-        output_detail::literal_characters(raw, [this](const char& c) { append(&c, 1); });
+        literal_characters(raw, [this](const char& c) { append(&c, 1); });
         return done;
     }
     Status advance(int count) {
@@ -60,7 +61,7 @@ public:
     void append(const char* bytes, std::size_t n);
 
     // A whole record, made beforehand and followed by CR LF, with
-    // whole_room bytes readable at text; ends the record.
+    // planned_record_room bytes readable at text; ends the record.
     void write_whole(const char* text, std::size_t n);
 
 private:
@@ -81,7 +82,7 @@ private:
     bool piece_written_ = false;   // console form: a long record went out in part
 };
 
-void Record::append(const char* bytes, std::size_t n) {
+void OutputRecord::append(const char* bytes, std::size_t n) {
     std::size_t& filled = this->filled();
     const std::size_t at = start() + filled;
     if (bytes != nullptr && pending_ + n <= file_buffer_size - at) {
@@ -100,7 +101,7 @@ void Record::append(const char* bytes, std::size_t n) {
     store(bytes, n);
 }
 
-void Record::store(const char* bytes, std::size_t n) {
+void OutputRecord::store(const char* bytes, std::size_t n) {
     std::size_t& filled = this->filled();
     const std::size_t start = this->start();
     while (n > 0) {
@@ -148,7 +149,7 @@ const LineControl& line_control(char first, bool open_line) {
 // Writes what is assembled of a console record. Its first piece begins with
 // the line control sequence that its first character selects, written over
 // the room in front of the record and over that character.
-void Record::write_console_piece(bool last) {
+void OutputRecord::write_console_piece(bool last) {
     char* text = c_.out + control_room;
     std::size_t size = len_;
     if (!piece_written_) {
@@ -165,7 +166,7 @@ void Record::write_console_piece(bool last) {
     len_ = 0;
 }
 
-void Record::write_whole(const char* text, std::size_t n) {
+void OutputRecord::write_whole(const char* text, std::size_t n) {
     // Most records are short: copied as one piece of a fixed size, whose
     // bytes past the record are overwritten by the next one or never sent.
     std::size_t& filled = this->filled();
@@ -180,7 +181,7 @@ void Record::write_whole(const char* text, std::size_t n) {
     if (console_form_) record_end();
 }
 
-Status Record::record_end() {
+Status OutputRecord::record_end() {
     pending_ = 0;
     if (console_form_) {
         write_console_piece(true);
@@ -191,14 +192,14 @@ Status Record::record_end() {
     return done;
 }
 
-void edit(Record& r, const Field& f, const Item& item) {
+void edit(OutputRecord& r, const Field& f, const Item& item) {
     if (f.kind == FieldKind::text && item.type == Item::Type::text && f.width == 0) {
         return r.append(item.text.data(), item.text.size());  // A: as wide as the item
     }
     char field[Layout::max_width];
     std::size_t w = f.width == 0 ? 1 : static_cast<std::size_t>(f.width);
     if (f.kind == FieldKind::text && item.type == Item::Type::text) {
-        output_detail::edit_text(item.text, w, field);
+        edit_text(item.text, w, field);
     } else if (f.kind == FieldKind::real && item.type == Item::Type::real) {
         edit_real(item.real, f.width, f.decimals, field);
     } else {
@@ -217,8 +218,8 @@ Connection* begin_write(std::int32_t unit) {
         report_failure(Cause::invalid_request);
         return nullptr;
     }
-    if (c->kind == Kind::console) c = &console_output();
-    if (c->kind == Kind::file && prepare_write(*c) != done) return nullptr;
+    if (c->kind == ConnectionKind::console) c = &console_output();
+    if (c->kind == ConnectionKind::file && prepare_write(*c) != done) return nullptr;
     return c;
 }
 
@@ -227,8 +228,8 @@ Connection* begin_write(std::int32_t unit) {
 void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<Item> items) {
     Connection* c = begin_write(unit);
     if (c == nullptr) return;
-    Record record(*c);
-    Walk<Record> walk;
+    OutputRecord record(*c);
+    Walk<OutputRecord> walk;
     walk_begin(walk, layout, record);
     for (const Item& item : items) {
         Field field;
@@ -239,10 +240,10 @@ void write_items(std::int32_t unit, const Layout& layout, std::initializer_list<
     walk_finish(walk);
 }
 
-void output_detail::write_record(std::int32_t unit, const char* text, std::size_t length) {
+void write_planned_record(std::int32_t unit, const char* text, std::size_t length) {
     Connection* c = begin_write(unit);
     if (c == nullptr) return;
-    Record(*c).write_whole(text, length);
+    OutputRecord(*c).write_whole(text, length);
 }
 
 }  // namespace records

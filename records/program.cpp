@@ -1,7 +1,8 @@
-// The program entry, the stop and the failure outside any statement: the
-// ends of a run that need both the frame and the units.
+// The program entry, the record layer's set-up and the stop: the parts of
+// the run that need the frame, the units and the blank-name prompt.
 #include "records/program.h"
 
+#include "records/blank_name.h"
 #include "records/connection.h"
 #include "records/frame.h"
 
@@ -18,6 +19,11 @@ namespace {
 }
 
 }  // namespace
+
+void set_up_record_layer() {
+    set_up_units();
+    reset_argument_position();
+}
 
 void run_program(int argc, char** argv, void (*main_routine)(), std::span<const ArgumentNotice> notices) {
     add_startup_initialiser(set_up_record_layer);
@@ -40,12 +46,6 @@ void stop_run(std::string_view text) {
     write_standard_output(text);
     write_standard_output("\r\n");
     end_run(0);
-}
-
-void fail_run(Cause cause) {
-    begin_statement(StatementKind::none, {}, false, false);
-    report_failure(cause);
-    end_run(1);
 }
 
 }  // namespace records

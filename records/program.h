@@ -1,6 +1,8 @@
-// The program's view of the run frame: the entry that starts up and runs the
-// main routine, the stop, and the failure of the run outside any statement.
-// Used by the comparison; built on the frame and the units.
+// The program's view of the run: the entry that starts up and runs the main
+// routine, the stop, the end of the run and its failure outside any
+// statement. Used by the comparison. The entry, the set-up and the stop
+// are in program.cpp; end_run, fail_run and set_failure_reporter, which
+// need the frame alone, in frame.cpp.
 #pragma once
 
 #include "records/status.h"
@@ -28,6 +30,11 @@ struct ArgumentNotice {
 // The stop: "Stop - Program terminated." (or the text given), then status 0.
 [[noreturn]] void stop_run();
 [[noreturn]] void stop_run(std::string_view text);
+
+// The record layer's set-up: the units and the consoles afresh, and the
+// blank-name open's arguments from the first one on. run_program does it
+// at start-up; the tests do it for each case.
+void set_up_record_layer();
 
 // Runs the exit handlers, last registered first (the record layer's exit
 // step among them), and ends the process with the status.

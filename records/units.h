@@ -1,6 +1,7 @@
 // Units: the numbers that name connected files and devices in the record
 // statements, and their open by name and close. The connections behind them
-// are the record layer's own (connection.h). Used by the comparison.
+// are the record layer's own (connection.h). Used by the comparison. The
+// open is implemented in open.cpp, the close in connection.cpp.
 #pragma once
 
 #include "records/status.h"

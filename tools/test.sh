@@ -9,7 +9,8 @@
 # "N passed, M failed" (", K skipped" when some were left out), and the
 # script fails when any step failed.
 # FUZZ_SECONDS sets the time per fuzz target (default 30; 0 skips fuzzing);
-# WINDOWS=0 skips the Windows build and its zip.
+# WINDOWS=0 skips the Windows build and its zip. The end-to-end tests also run
+# once with the compiled record statements sent down the general walk.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -91,6 +92,15 @@ release_build() {
     cmake --build build -j "$jobs"
 }
 
+# The end-to-end tests of a release build whose compiled record statements
+# take the general walk of their layouts.
+general_walk_tests() {
+    cmake -S . -B build-general-walk -DCMAKE_BUILD_TYPE=Release -DSTADIFF_TESTS=ON \
+        -DSTADIFF_GENERAL_WALK=ON >/dev/null
+    cmake --build build-general-walk -j "$jobs" --target e2e_tests
+    ctest --test-dir build-general-walk --output-on-failure -j "$jobs" -L e2e
+}
+
 sanitizer_build() {
     CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DSTADIFF_TESTS=ON -DSTADIFF_SANITIZE=ON -DSTADIFF_FUZZ=ON >/dev/null
@@ -129,6 +139,7 @@ windows_tests() {
 step "configuring without GoogleTest leaves out the tests" configure_without_gtest
 step "release build" release_build
 step "release tests" ctest --test-dir build --output-on-failure -j "$jobs"
+step "end-to-end tests by the general walk" general_walk_tests
 step "the README's first command on a fresh copy of the sources" tools/test_first_command.sh
 step "sanitizer build (ASan, UBSan)" sanitizer_build
 step "sanitizer tests" sanitizer_tests

@@ -142,6 +142,18 @@ TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(check(dir, {"-t", "0.05", "A", "B"}).exit_code, 0) << "0.05 is not beyond 0.05";
+
+    // Without its E or its N a station has no horizontal distance.
+    TempDir partial;
+    write_files(partial, {{"NOE", "0.0000", "2000.0000", "100.0200"}, {"NON", "1000.0000", "0.0000", "100.0300"}},
+                {{"NOE", "1000.0000", "1999.9900", "100.0000"}, {"NON", "1000.0100", "2000.0000", "100.0000"}});
+    r = check(partial, {"-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("  station          N(Y)        E(X)           Z  horizontal  beyond\n"
+                         "  NON                -     -0.0100      0.0300           -  vertical\n"
+                         "  NOE           0.0100           -      0.0200           -  vertical\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(Report, UnmatchedNamesTheFirst20OrAll) {
@@ -196,35 +208,48 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     }
 }
 
+// A message that ends in a line end is the whole of standard error; the
+// others are its beginning, the platform's reason following.
 TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     TempDir dir;
     write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(dir.path("DIR").c_str(), 0755), 0);
+    const std::string try_help = "Try 'stadiff-check --help' for more information.\n";
+    // Names too long to open; the second one's message outgrows any buffer of 4 KB.
+    const std::string long_name(260, 'L'), huge_name(5000, 'H');
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"A"}, "stadiff-check: usage: two coordinate files are needed, FIRST and SECOND\n"},
+        {{"A"}, "stadiff-check: usage: two coordinate files are needed, FIRST and SECOND\n" + try_help},
         {{"--nonsense", "A", "B"}, "stadiff-check: --nonsense: unknown"},
-        {{"-t", "x", "A", "B"}, "stadiff-check: -t: 'x' is not a number of metres, 0 or more\n"},
+        {{"-t", "x", "A", "B"}, "stadiff-check: -t: 'x' is not a number of metres, 0 or more\n" + try_help},
         {{"A", "MISSING"}, "stadiff-check: MISSING: file not found, nor MISSING.XYZ\n"},
         {{"MISSING.XYZ", "B"}, "stadiff-check: MISSING.XYZ: file not found, nor MISSING.XYZ.XYZ\n"},
         {{"A", ""}, "stadiff-check: '': empty file name\n"},
         {{"A", "FOLDER"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
         {{"A", "DIR"}, "stadiff-check: DIR: is a folder\n"},
         {{"FOLDER.XYZ", "B"}, "stadiff-check: FOLDER.XYZ: is a folder\n"},
+        {{"A", long_name}, "stadiff-check: " + long_name + ": file name longer than 259 characters\n"},
+        {{huge_name, "B"}, "stadiff-check: " + huge_name + ": file name longer than 259 characters\n"},
         {{"A", "B", "--csv", "no/such/folder/x.csv"}, "stadiff-check: no/such/folder/x.csv: cannot write: "},
         {{"A", "B", "--svg", "FOLDER.XYZ"}, "stadiff-check: FOLDER.XYZ: cannot write: "},
         {{"A", "B", "--csv", "B.XYZ"}, "stadiff-check: B.XYZ: is one of the coordinate files; not replaced\n"},
         {{"A", "B", "--csv", "./A.XYZ"}, "stadiff-check: ./A.XYZ: is one of the coordinate files; not replaced\n"},
+        {{"A", "B", "--svg", "A.XYZ"}, "stadiff-check: A.XYZ: is one of the coordinate files; not replaced\n"},
+        {{"A", "B", "--svg", "./B.XYZ"}, "stadiff-check: ./B.XYZ: is one of the coordinate files; not replaced\n"},
     };
     std::string first_before = dir.read("A.XYZ"), second_before = dir.read("B.XYZ");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message.substr(0, 100));
         harness::Result r = check(dir, c.args);
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        if (c.message.back() == '\n') {
+            EXPECT_EQ(r.err, c.message);
+        } else {
+            EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        }
         EXPECT_EQ(r.err.find("run-time error"), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
@@ -246,6 +271,38 @@ TEST(ExitStatus, AFolderBesideItsFileIsPassedOver) {
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("SECOND  B.XYZ\n"), std::string::npos) << r.out;
+}
+
+// --help and --version are the whole run, with the coordinate files given
+// or not: the text, status 0, nothing on standard error, no file written.
+TEST(ExitStatus, HelpAndVersionAreTheWholeRun) {
+    TempDir dir;
+    write_files(dir, three_first, three_second);
+    const std::string usage = "Usage: stadiff-check [OPTIONS] FIRST SECOND\n";
+    const std::string version = "stadiff-check " STADIFF_VERSION "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+        bool whole;  // false: the help's first line
+    } cases[] = {
+        {{"--help"}, usage, false}, {{"-h"}, usage, false}, {{"A", "B", "--help", "--csv", "x.csv"}, usage, false},
+        {{"--version"}, version, true}, {{"-V"}, version, true}, {{"--svg", "x.svg", "-V", "A", "B"}, version, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        harness::Result r = check(dir, c.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.whole) {
+            EXPECT_EQ(r.out, c.text);
+        } else {
+            EXPECT_EQ(r.out.substr(0, c.text.size()), c.text);
+            EXPECT_NE(r.out.find("\n  -h, --help "), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.back(), '\n');
+        }
+        EXPECT_EQ(r.out.find("FIRST   "), std::string::npos) << "no comparison";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    }
 }
 
 TEST(ExitStatus, AReadFailureOfTheReaderIsTroubleToo) {
@@ -296,17 +353,21 @@ TEST(ExitStatus, NoMemoryIsTrouble) {
         const char* min;
         std::vector<std::string> args;
         const char* err;
+        bool streams = false;  // the C library's streams run out too
     } cases[] = {
         {"at the copy of a long CSV name among the options", "", "300", {"--csv", long_csv, "A.XYZ", "B.XYZ"},
          "stadiff-check: command line: not enough memory\n"},
         {"at the copy of a long CSV name after both files are read", "B.XYZ", "300",
          {"--csv", long_csv, "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n"},
+        {"as the stream of the plan view's new temporary file is opened", "*.tmp", "0",
+         {"--svg", "plan.svg", "A.XYZ", "B.XYZ"}, "stadiff-check: comparison: not enough memory\n", true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_files(dir, three_first, three_second);
         std::vector<std::string> args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, std::string("ALLOC_FAULT_AFTER_OPEN=") + c.after_open,
                                          std::string("ALLOC_FAULT_MIN=") + c.min, "ALLOC_FAULT_MAX=100000",
+                                         std::string("ALLOC_FAULT_STREAMS=") + (c.streams ? "1" : "0"),
                                          STADIFF_CHECK_BINARY};
         args.insert(args.end(), c.args.begin(), c.args.end());
         harness::Result r = harness::run({.args = args, .cwd = dir.path(), .program = "/usr/bin/env"});
@@ -350,6 +411,28 @@ TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
     EXPECT_EQ(r.err.rfind("stadiff-check: locked/x.csv: cannot write: Permission denied\n", 0), 0u) << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(locked));
     ::chmod(locked.c_str(), 0755);
+}
+
+// Each output fills a 16 KiB file system of its own, mounted in a mount
+// namespace of the run: the reason is the full disk, and nothing is left on it.
+TEST(OutputFiles, AFullDiskIsReportedAsOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir dir;
+    Pair p = generated_pair(4, 3000);
+    dir.write("G1.XYZ", p.first);
+    dir.write("G2.XYZ", p.second);
+    ASSERT_EQ(::mkdir(dir.path("small").c_str(), 0755), 0);
+    for (std::string option : {"--csv", "--svg"}) {
+        SCOPED_TRACE(option);
+        std::string script = "mount -t tmpfs -o size=16k tmpfs small || exit 99; '" STADIFF_CHECK_BINARY "' G1 G2 " +
+                             option + " small/out; rc=$?; ls -A small; exit $rc";
+        harness::Result r = harness::run(
+            {.args = {"-m", "/bin/sh", "-c", script}, .cwd = dir.path(), .program = "/usr/bin/unshare"});
+        if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, "stadiff-check: small/out: cannot write: No space left on device\n");
+        EXPECT_EQ(r.out, "") << "no report, and nothing in the full file system";
+    }
 }
 
 TEST(OutputFiles, AnOldFileIsReplacedWholeOrKept) {

@@ -1,21 +1,27 @@
-// End-to-end tests of the plan view: well-formed SVG with one vector per
-// compared station at its place, and, rendered by headless Chromium, red
-// where and only where a tolerance is broken. The picture of the examples
-// stays in the build folder for a person to look at.
+// End-to-end tests of the plan view: well-formed SVG with each compared
+// station's arrow and bar at its place, pointing where it went; the layers
+// in their order; the scales chosen so that a blunder leaves the other marks
+// their length; a dense site kept small; and, rendered by headless Chromium,
+// red where and only where a tolerance is broken, one-file marks that do not
+// hide each other, and title, legend and labels that do not overlap. The
+// pictures stay in the build folder for a person to look at.
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <regex>
+#include <sstream>
 
 #include "check_e2e/check_e2e.h"
+#include "harness/sanitized.h"
 
 namespace check_e2e {
 namespace {
 
 using harness::TempDir;
-
 
 double attribute(const std::string& element, const std::string& name) {
     std::smatch m;
@@ -28,27 +34,72 @@ double attribute(const std::string& element, const std::string& name) {
 }
 
 struct Mark {
-    std::string kind, name;  // kind: "vector", "bar"
-    bool beyond;
+    std::string kind, classes, name;  // kind: "vector", "bar"; classes after it
     double x1, y1, x2, y2;
+    std::size_t at;  // offset in the file: the order of painting
+    bool has(const std::string& c) const { return (classes + " ").find(" " + c + " ") != std::string::npos; }
+    bool beyond() const { return has("beyond"); }
+    double length() const { return std::hypot(x2 - x1, y2 - y1); }
+};
+
+struct Text {
+    std::string text;
+    double x, y;
+};
+
+struct Box {
+    std::string what;
+    double x0, y0, x1, y1;
+    bool holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    bool overlaps(const Box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
 };
 
 struct Plan {
-    std::string root;
+    std::string svg, root;
     std::vector<Mark> marks;
+    std::vector<Box> beyond_dots;
     std::size_t only_first = 0, only_second = 0;
-    double frame_width = 0;
+    double frame_x = 0, frame_y = 0, frame_width = 0, frame_height = 0;
+    double e0 = 0, n0 = 0, x0 = 0, y0 = 0, scale = 0;
+    double x(double e) const { return x0 + (e - e0) * scale; }
+    double y(double n) const { return y0 + (n0 - n) * scale; }
+    // The lines of text of a group: "title", "legend", "labels".
+    std::vector<Text> texts(const std::string& group) const {
+        std::vector<Text> out;
+        std::size_t begin = svg.find("<g id=\"" + group + "\">");
+        if (begin == std::string::npos) return out;
+        std::string body = svg.substr(begin, svg.find("\n</g>\n", begin) - begin);  // a group ends on a line of its own
+        std::regex text("<text[^>]* x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>([^<]*)</text>");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), text); it != std::sregex_iterator(); ++it) {
+            out.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+        }
+        return out;
+    }
+    std::vector<std::string> legend() const {
+        std::vector<std::string> lines;
+        for (const Text& t : texts("legend")) lines.push_back(t.text);
+        return lines;
+    }
+    std::size_t group_at(const std::string& id) const { return svg.find("<g id=\"" + id + "\">"); }
 };
 
 Plan parse(const std::string& svg) {
     Plan p;
+    p.svg = svg;
     p.root = svg.substr(svg.find("<svg"), svg.find('>', svg.find("<svg")) - svg.find("<svg"));
-    std::regex line("<line class=\"(vector|bar)( beyond)?\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" "
+    std::regex line("<line class=\"(vector|bar)([a-z -]*)\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" "
                     "y2=\"([-0-9.]+)\"(><title>([^<]*)</title></line>|/>)");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
-        p.marks.push_back({m[1], m[8], m[2].matched, std::stod(m[3]), std::stod(m[4]), std::stod(m[5]),
-                           std::stod(m[6])});
+        Mark mark{m[1], m[2], m[8], std::stod(m[3]), std::stod(m[4]), std::stod(m[5]), std::stod(m[6]),
+                  static_cast<std::size_t>(m.position(0))};
+        if (!mark.has("sample")) p.marks.push_back(mark);
+    }
+    // A station beyond tolerance: a red dot under its arrow and bar.
+    std::regex dot("<circle class=\"beyond\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"([0-9.]+)\"><title>([^<]*)<");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), dot); it != std::sregex_iterator(); ++it) {
+        double x = std::stod((*it)[1]), y = std::stod((*it)[2]), r = std::stod((*it)[3]);
+        p.beyond_dots.push_back({(*it)[4], x - r, y - r, x + r, y + r});
     }
     std::regex one("class=\"one only-(first|second)\"");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), one); it != std::sregex_iterator(); ++it) {
@@ -56,8 +107,12 @@ Plan parse(const std::string& svg) {
     }
     std::smatch frame;
     if (std::regex_search(svg, frame, std::regex("<rect class=\"frame\"[^>]*"))) {
-        p.frame_width = attribute(frame.str(), "width");
+        p.frame_x = attribute(frame.str(), "x"), p.frame_y = attribute(frame.str(), "y");
+        p.frame_width = attribute(frame.str(), "width"), p.frame_height = attribute(frame.str(), "height");
     }
+    p.e0 = attribute(p.root, "data-e0"), p.n0 = attribute(p.root, "data-n0");
+    p.x0 = attribute(p.root, "data-x0"), p.y0 = attribute(p.root, "data-y0");
+    p.scale = attribute(p.root, "data-scale");
     return p;
 }
 
@@ -67,25 +122,46 @@ bool well_formed(const std::string& path) {
     return r.exit_code == 0;
 }
 
+std::vector<std::string> chromium_args(const TempDir& profile) {
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
+                                     "--user-data-dir=" + profile.path()};
+    if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+    return args;
+}
+
+// Colours of an RGB pixel.
+bool red(const unsigned char* p) { return p[0] > 180 && p[1] < 90 && p[2] < 90; }
+bool blue(const unsigned char* p) { return p[2] > 140 && p[0] < 120 && p[2] > p[1] + 40; }
+
 struct Picture {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> rgb;
-    bool red(unsigned x, unsigned y) const {
-        const unsigned char* p = &rgb[3 * (y * width + x)];
-        return p[0] > 180 && p[1] < 90 && p[2] < 90;
+    const unsigned char* at(unsigned x, unsigned y) const { return &rgb[3 * (y * width + x)]; }
+    bool red(unsigned x, unsigned y) const { return check_e2e::red(at(x, y)); }
+    // Pixels in the square of the half side around (x, y) that pass the test.
+    template <typename Test>
+    int count(double x, double y, double half, Test test) const {
+        int n = 0;
+        for (double v = std::max(0.0, y - half); v <= y + half && v < height; ++v) {
+            for (double u = std::max(0.0, x - half); u <= x + half && u < width; ++u) {
+                n += test(at(static_cast<unsigned>(u), static_cast<unsigned>(v)));
+            }
+        }
+        return n;
     }
 };
 
 // Renders the SVG at its own size with headless Chromium and reads the PNG.
-Picture render(const std::string& svg_path, const std::string& png_path, int width, int height) {
+Picture render(const std::string& svg_path, const std::string& png_path, const Plan& plan) {
+    int width = static_cast<int>(attribute(plan.root, "width"));
+    int height = static_cast<int>(attribute(plan.root, "height"));
     TempDir profile;
-    std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
-                                     "--user-data-dir=" + profile.path(),
-                                     "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                                     "--screenshot=" + png_path, "file://" + svg_path};
-    if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+    std::vector<std::string> args = chromium_args(profile);
+    args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
+    args.push_back("--screenshot=" + png_path);
+    args.push_back("file://" + svg_path);
     harness::Result r = harness::run({.args = args, .program = "/usr/bin/chromium", .timeout_ms = 120000});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     Picture pic;
@@ -100,28 +176,24 @@ Picture render(const std::string& svg_path, const std::string& png_path, int wid
     EXPECT_TRUE(png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr));
     pic.width = image.width;
     pic.height = image.height;
+    EXPECT_EQ(pic.width, static_cast<unsigned>(width));
+    EXPECT_EQ(pic.height, static_cast<unsigned>(height));
     return pic;
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-
 Box box_of(const Mark& m, double margin) {
-    return {std::min(m.x1, m.x2) - margin, std::min(m.y1, m.y2) - margin, std::max(m.x1, m.x2) + margin,
+    return {m.name, std::min(m.x1, m.x2) - margin, std::min(m.y1, m.y2) - margin, std::max(m.x1, m.x2) + margin,
             std::max(m.y1, m.y2) + margin};
 }
 
 // Red inside every mark beyond tolerance, and nowhere else above the legend.
 void expect_red_where_beyond(const Picture& pic, const Plan& plan) {
-    ASSERT_EQ(pic.width, static_cast<unsigned>(attribute(plan.root, "width")));
-    ASSERT_EQ(pic.height, static_cast<unsigned>(attribute(plan.root, "height")));
     double legend_top = attribute(plan.root, "data-legend-top");
     std::vector<Box> beyond;
     for (const Mark& m : plan.marks) {
-        if (m.beyond) beyond.push_back(box_of(m, 6));
+        if (m.beyond()) beyond.push_back(box_of(m, 6));
     }
+    for (const Box& b : plan.beyond_dots) beyond.push_back({b.what, b.x0 - 2, b.y0 - 2, b.x1 + 2, b.y1 + 2});
     for (const Box& b : beyond) {
         int red = 0;
         for (unsigned y = static_cast<unsigned>(std::max(0.0, b.y0)); y < b.y1 && y < pic.height; ++y) {
@@ -143,72 +215,145 @@ void expect_red_where_beyond(const Picture& pic, const Plan& plan) {
     EXPECT_EQ(stray, 0);
 }
 
-// A square of four stations 100 m apart, one in FIRST only, one in SECOND only.
+// The boxes of the pieces of the groups as Chromium lays them out: the SVG
+// inside a page whose script writes each piece's box into the page.
+std::map<std::string, std::vector<Box>> laid_out(const TempDir& dir, const std::string& svg,
+                                                 const std::vector<std::string>& groups) {
+    std::string page = "<!DOCTYPE html><html><body style=\"margin:0\">" + svg.substr(svg.find("<svg")) +
+                       "<pre id=\"boxes\"></pre><script>var out = [];\n";
+    for (const std::string& g : groups) {
+        page += "document.querySelectorAll('#" + g + " > *').forEach(function (e) { var b = e.getBBox(); "
+                "out.push('" + g + "\\t' + b.x + '\\t' + b.y + '\\t' + (b.x + b.width) + '\\t' + (b.y + b.height) + "
+                "'\\t' + e.tagName + ' ' + e.textContent); });\n";
+    }
+    page += "document.getElementById('boxes').textContent = out.join('\\n');</script></body></html>\n";
+    dir.write("boxes.html", page);
+    TempDir profile;
+    std::vector<std::string> args = chromium_args(profile);
+    args.push_back("--dump-dom");
+    args.push_back("file://" + dir.path("boxes.html"));
+    harness::Result r = harness::run({.args = args, .program = "/usr/bin/chromium", .timeout_ms = 120000});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::size_t begin = r.out.find("<pre id=\"boxes\">");
+    std::map<std::string, std::vector<Box>> boxes;
+    if (begin == std::string::npos) {
+        ADD_FAILURE() << "no boxes from chromium: " << r.err;
+        return boxes;
+    }
+    begin += 16;
+    for (const std::string& row : lines(r.out.substr(begin, r.out.find("</pre>", begin) - begin))) {
+        std::vector<std::string> f = lines(row, "\t");
+        if (f.size() < 6) continue;
+        boxes[f[0]].push_back({f[5], std::stod(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4])});
+    }
+    return boxes;
+}
+
+// No two pieces of the title block, the axes and the legend overlap, nor
+// two labels, and each lies whole inside the picture.
+void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const Plan& plan) {
+    double width = attribute(plan.root, "width"), height = attribute(plan.root, "height");
+    std::map<std::string, std::vector<Box>> boxes = laid_out(dir, svg, {"title", "axes", "legend", "labels"});
+    std::vector<Box> block = boxes["title"];
+    block.insert(block.end(), boxes["axes"].begin(), boxes["axes"].end());
+    block.insert(block.end(), boxes["legend"].begin(), boxes["legend"].end());
+    ASSERT_GE(boxes["legend"].size(), 10u) << "five rows at least, each a sample and a text";
+    ASSERT_GE(boxes["axes"].size(), 11u) << "the frame, the axes' names, two ticks and labels on each";
+    for (const std::vector<Box>* pieces : {&block, &boxes["labels"]}) {
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            const Box& a = (*pieces)[i];
+            EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= width && a.y1 <= height) << a.what << " leaves the picture";
+            for (std::size_t j = i + 1; j < pieces->size(); ++j) {
+                EXPECT_FALSE(a.overlaps((*pieces)[j])) << "'" << a.what << "' overlaps '" << (*pieces)[j].what << "'";
+            }
+        }
+    }
+}
+
+// A square of four stations 100 m apart; E only in FIRST and F only in
+// SECOND at the same place, as a renamed station shows.
 const std::vector<Written> square_first = {
     {"A", "1000.0000", "2000.0000", "100.0000"}, {"B", "1100.0000", "2000.0000", "100.0000"},
     {"C", "1000.0000", "2100.0000", "100.0000"}, {"D", "1100.0000", "2100.0000", "100.0000"},
     {"E", "1050.0000", "2050.0000", "100.0000"},
 };
 const std::vector<Written> square_second = {
-    {"A", "1000.0100", "2000.0000", "100.0000"},  // 1 cm west
-    {"B", "1100.0000", "2000.0500", "100.0010"},  // 5 cm south: beyond 2 cm
-    {"C", "1000.0000", "2100.0000", "100.0400"},  // 4 cm lower: beyond 2 cm
+    {"A", "1000.0100", "2000.0000", "100.0000"},  // 1 cm east
+    {"B", "1100.0000", "2000.0500", "100.0010"},  // 5 cm north: beyond 2 cm
+    {"C", "1000.0000", "2100.0000", "100.0400"},  // 4 cm higher: beyond 2 cm
     {"D", "1100.0050", "2099.9950", "100.0020"},
-    {"F", "1075.0000", "2075.0000", "100.0000"},
+    {"F", "1050.0000", "2050.0000", "100.0000"},
 };
 
-TEST(Plan, OneVectorPerComparedStationAtItsPlace) {
+TEST(Plan, EachArrowFromItsPlaceTowardTheSecondPositionInLayers) {
     TempDir dir;
     write_files(dir, square_first, square_second);
     harness::Result r = check(dir, {"-t", "0.02", "--svg", "plan.svg", "A", "B"});
     ASSERT_EQ(r.exit_code, 1) << r.err;
     ASSERT_TRUE(well_formed(dir.path("plan.svg")));
     Plan plan = parse(dir.read("plan.svg"));
-    double e0 = attribute(plan.root, "data-e0"), n0 = attribute(plan.root, "data-n0");
-    double x0 = attribute(plan.root, "data-x0"), y0 = attribute(plan.root, "data-y0");
-    double scale = attribute(plan.root, "data-scale"), vectors = attribute(plan.root, "data-vector-scale");
-    double bars = attribute(plan.root, "data-bar-scale");
-    // FIRST minus SECOND, per station: dE, dN, dZ.
+    double vectors = attribute(plan.root, "data-vector-scale"), bars = attribute(plan.root, "data-bar-scale");
+    // E, N and Z in FIRST, and the station's movement to SECOND: dE, dN, dZ.
     const std::map<std::string, std::array<double, 5>> truth = {
-        {"A", {1000, 2000, -0.01, 0, 0}},
-        {"B", {1100, 2000, 0, -0.05, -0.001}},
-        {"C", {1000, 2100, 0, 0, -0.04}},
-        {"D", {1100, 2100, -0.005, 0.005, -0.002}},
+        {"A", {1000, 2000, 0.01, 0, 0}},
+        {"B", {1100, 2000, 0, 0.05, 0.001}},
+        {"C", {1000, 2100, 0, 0, 0.04}},
+        {"D", {1100, 2100, 0.005, -0.005, 0.002}},
     };
     std::vector<std::string> names;
-    std::size_t bar_count = 0;
+    std::vector<double> rises;
     for (const Mark& m : plan.marks) {
         if (m.kind == "bar") {
-            ++bar_count;
+            rises.push_back(m.y1 - m.y2);
+            EXPECT_EQ(m.beyond(), std::fabs(m.y1 - m.y2 - 0.04 * bars) < 0.02) << "only C's bar, 4 cm: " << m.y1;
             continue;
         }
         names.push_back(m.name);
         const auto& t = truth.at(m.name);
-        EXPECT_NEAR(m.x1, x0 + (t[0] - e0) * scale, 0.01) << m.name;
-        EXPECT_NEAR(m.y1, y0 + (n0 - t[1]) * scale, 0.01) << m.name;
-        EXPECT_NEAR(m.x2 - m.x1, t[2] * vectors, 0.02) << m.name;
-        EXPECT_NEAR(m.y2 - m.y1, -t[3] * vectors, 0.02) << m.name;
-        EXPECT_EQ(m.beyond, m.name == "B") << m.name;
+        EXPECT_NEAR(m.x1, plan.x(t[0]), 0.01) << m.name;
+        EXPECT_NEAR(m.y1, plan.y(t[1]), 0.01) << m.name;
+        EXPECT_NEAR(m.x2 - m.x1, t[2] * vectors, 0.02) << m.name << ": toward SECOND, east";
+        EXPECT_NEAR(m.y2 - m.y1, -t[3] * vectors, 0.02) << m.name << ": toward SECOND, north up";
+        EXPECT_EQ(m.beyond(), m.name == "B") << m.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D"}));
-    EXPECT_EQ(bar_count, 4u);
-    for (const Mark& m : plan.marks) {
-        if (m.kind == "bar") {
-            EXPECT_EQ(m.beyond, std::fabs(m.y2 - m.y1 - 0.04 * bars) < 0.02) << "only C's bar, 4 cm: " << m.y1;
-        }
-    }
-    EXPECT_NEAR(0.05 * vectors, plan.frame_width / 10, 0.01) << "the largest is a tenth of the width";
-    EXPECT_GT(attribute(plan.root, "data-scale"), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "D", "C", "B"})) << "ordinary first, beyond last, largest last";
+    // Each bar up where SECOND is higher, as it is but for A.
+    EXPECT_EQ(rises.size(), 4u);
+    EXPECT_EQ(std::count_if(rises.begin(), rises.end(), [](double rise) { return rise > 0; }), 3);
+    EXPECT_EQ(std::count_if(rises.begin(), rises.end(), [](double rise) { return rise < 0; }), 0);
+    // Four differences: the largest is the 95th percentile, drawn 20 pixels long.
+    EXPECT_NEAR(0.05 * vectors, 20, 0.01);
+    EXPECT_NEAR(0.04 * bars, 15, 0.01);
     EXPECT_EQ(plan.only_first, 1u);
     EXPECT_EQ(plan.only_second, 1u);
-    EXPECT_NE(dir.read("plan.svg").find("scale bar"), std::string::npos);
 
-    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), static_cast<int>(attribute(plan.root, "width")),
-                         static_cast<int>(attribute(plan.root, "height")));
+    // Painted in layers: stations, ordinary marks, one-file marks, beyond, labels.
+    std::vector<std::size_t> order;
+    for (const char* id : {"stations", "ordinary", "one-file", "outliers", "beyond", "labels", "legend"}) {
+        order.push_back(plan.group_at(id));
+        EXPECT_NE(order.back(), std::string::npos) << id;
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    for (const Mark& m : plan.marks) {
+        if (m.kind == "vector") {
+            EXPECT_EQ(m.at > order[4], m.name == "B" || m.name == "C") << m.name;
+        }
+    }
+    std::vector<std::string> labels;
+    for (const Text& t : plan.texts("labels")) labels.push_back(t.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"B", "C"})) << "largest first";
+
+    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
     expect_red_where_beyond(pic, plan);
+    // The renamed station: FIRST's ring and SECOND's square, both seen.
+    double ex = plan.x(1050), ey = plan.y(2050);
+    auto orange = [](const unsigned char* p) { return p[0] > 180 && p[1] > 110 && p[1] < 180 && p[2] < 90; };
+    auto purple = [](const unsigned char* p) { return p[2] > 110 && p[1] < 90 && p[0] > 70 && p[0] < 180; };
+    EXPECT_GE(pic.count(ex, ey, 8, orange), 6) << "the ring of the station only in FIRST";
+    EXPECT_GE(pic.count(ex, ey, 4, purple), 6) << "the square of the station only in SECOND";
 }
 
-TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlan) {
+TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlanWithItsTicksInside) {
     TempDir dir;
     // A single station: the plan has no extent of its own. Coordinates near
     // the largest a real field can hold: their squares exceed a double.
@@ -218,7 +363,13 @@ TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlan) {
     dir.write("FAR2.XYZ", coordinate_file({{"A", "1.E-300", "1.E200", "1.0"}}));
     dir.write("HUGE1.XYZ", coordinate_file({{"A", "1.E300", "1.E308", "1.E300"}, {"B", "1.E300", "1.0", "2.0"}}));
     dir.write("HUGE2.XYZ", coordinate_file({{"A", "1.E-300", "1.E200", "1.0"}, {"B", "1.0", "1.E308", "2.0"}}));
-    for (const char* pair : {"ONE", "FAR", "HUGE"}) {
+    dir.write("SITE1.XYZ", read_file(EXAMPLES_DIR "/SITE1.XYZ"));
+    dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
+    dir.write("LINE1.XYZ", coordinate_file({{"A", "512000.0000", "4203000.0000", "1.0"},
+                                            {"B", "512000.0000", "4203900.0000", "1.0"}}));
+    dir.write("LINE2.XYZ", coordinate_file({{"A", "512000.0100", "4203000.0000", "1.0"},
+                                            {"B", "512000.0000", "4203900.0100", "1.0"}}));
+    for (const char* pair : {"ONE", "FAR", "HUGE", "SITE", "LINE"}) {
         SCOPED_TRACE(pair);
         std::string first = std::string(pair) + "1", second = std::string(pair) + "2";
         harness::Result r = check(dir, {"-t", "0.001", "--svg", "plan.svg", "--csv", "rows.csv", first, second});
@@ -226,9 +377,276 @@ TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlan) {
         EXPECT_EQ(r.err, "");
         ASSERT_TRUE(well_formed(dir.path("plan.svg")));
         Plan plan = parse(dir.read("plan.svg"));
-        EXPECT_GT(attribute(plan.root, "data-scale"), 0);
-        EXPECT_EQ(csv_rows(dir.read("rows.csv")).size(), std::string(pair) == "HUGE" ? 2u : 1u);
+        EXPECT_GT(plan.scale, 0);
+        if (std::string(pair) != "SITE") {
+            bool one = std::string(pair) == "ONE" || std::string(pair) == "FAR";
+            EXPECT_EQ(csv_rows(dir.read("rows.csv")).size(), one ? 1u : 2u);
+        }
+        // Each tick on its edge of the frame, inside it, where its value maps.
+        std::regex tick("<line class=\"tick\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"[-0-9.]+\" y2=\"[-0-9.]+\"/>"
+                        "<text x=\"[-0-9.]+\" y=\"[-0-9.]+\" text-anchor=\"(middle|end)\">([-0-9.]+)</text>");
+        int eastings = 0, northings = 0;
+        for (auto it = std::sregex_iterator(plan.svg.begin(), plan.svg.end(), tick); it != std::sregex_iterator();
+             ++it) {
+            double x = std::stod((*it)[1]), y = std::stod((*it)[2]), value = std::stod((*it)[4]);
+            // The mapping's 12 digits place the value to a fraction of a pixel.
+            bool mapped = std::fabs(value) * plan.scale * 1e-11 < 0.1;
+            if ((*it)[3] == "middle") {
+                ++eastings;
+                EXPECT_GE(x, plan.frame_x - 0.01) << value;
+                EXPECT_LE(x, plan.frame_x + plan.frame_width + 0.01) << value;
+                EXPECT_NEAR(y, plan.frame_y + plan.frame_height, 0.01);
+                if (mapped) {
+                    EXPECT_NEAR(x, plan.x(value), 0.5) << value;
+                }
+            } else {
+                ++northings;
+                EXPECT_GE(y, plan.frame_y - 0.01) << value;
+                EXPECT_LE(y, plan.frame_y + plan.frame_height + 0.01) << value;
+                EXPECT_NEAR(x, plan.frame_x - 5, 0.01);
+                if (mapped) {
+                    EXPECT_NEAR(y, plan.y(value), 0.5) << value;
+                }
+            }
+        }
+        // Labels of 309 digits leave room for one easting tick; the others'
+        // labels, and the ticks at the frame's corners (ONE), meet nothing.
+        bool far = std::string(pair) == "FAR" || std::string(pair) == "HUGE";
+        EXPECT_GE(eastings, far ? 1 : 2);
+        EXPECT_GE(northings, 2);
+        if (!far) expect_nothing_overlaps(dir, plan.svg, plan);
     }
+}
+
+TEST(Plan, TheLegendStatesTheTolerancesGivenAndOnlyThose) {
+    TempDir dir;
+    write_files(dir, square_first, square_second);
+    const struct {
+        std::vector<std::string> options;
+        std::string tolerances;  // as the plan states them; empty: none given
+    } cases[] = {
+        {{"-t", "0.01"}, "horizontal 0.0100 m, vertical 0.0100 m"},
+        {{"--horizontal", "0.02"}, "horizontal 0.0200 m"},
+        {{"--vertical", "0.03"}, "vertical 0.0300 m"},
+        {{"--vertical", "0.005", "--horizontal", "0.25"}, "horizontal 0.2500 m, vertical 0.0050 m"},
+        {{"-t", "0.01", "--vertical", "0"}, "horizontal 0.0100 m, vertical 0.0000 m"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tolerances);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--svg", "plan.svg", "A", "B"});
+        harness::Result r = check(dir, args);
+        ASSERT_LE(r.exit_code, 1) << r.err;
+        Plan plan = parse(dir.read("plan.svg"));
+        std::vector<std::string> mentions;
+        for (const std::string& line : plan.legend()) {
+            if (line.find("tolerance") != std::string::npos) mentions.push_back(line);
+        }
+        std::vector<Text> title = plan.texts("title");
+        ASSERT_EQ(title.size(), 4u);
+        EXPECT_EQ(title[0].text, "FIRST: A.XYZ");
+        EXPECT_EQ(title[1].text, "SECOND: B.XYZ");
+        if (c.tolerances.empty()) {
+            EXPECT_EQ(mentions, std::vector<std::string>{});
+            EXPECT_EQ(title[2].text, "tolerances: none given");
+            EXPECT_EQ(title[3].text,
+                      "stations: 5 in FIRST, 5 in SECOND, 4 compared, 1 only in FIRST, 1 only in SECOND");
+        } else {
+            EXPECT_EQ(mentions, std::vector<std::string>{"red: beyond tolerance, " + c.tolerances});
+            EXPECT_EQ(title[2].text, "tolerances: " + c.tolerances);
+            EXPECT_EQ(title[3].text.rfind("stations: 5 in FIRST, 5 in SECOND, 4 compared, 1 only in FIRST, "
+                                          "1 only in SECOND; ", 0), 0u);
+        }
+    }
+}
+
+// A resurvey of n stations over 2 km, each found again within 2 mm, but for
+// a dozen moved 5 to 30 cm (some also 8 cm lower), every 97th not found
+// again and every 89th renamed. Beyond 2 cm: the dozen, with their places.
+struct Resurvey {
+    std::string first, second;
+    std::vector<std::pair<double, double>> beyond;  // E, N in FIRST
+    std::size_t only_first = 0, only_second = 0;
+};
+
+Resurvey resurvey(int n, unsigned seed) {
+    std::mt19937 random(seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto text = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.4f", v);
+        return std::string(b);
+    };
+    std::vector<Written> a, b;
+    Resurvey r;
+    for (int i = 0; i < n; ++i) {
+        std::string name = "S" + std::to_string(i);
+        double e = 500000 + uniform(0, 2000), north = 4200000 + uniform(0, 2000), z = 100 + uniform(0, 50);
+        a.push_back({name, text(e), text(north), text(z)});
+        double de = uniform(-0.002, 0.002), dn = uniform(-0.002, 0.002), dz = uniform(-0.002, 0.002);
+        int k = i / (n / 13);
+        if (i % (n / 13) == n / 26 && k < 12) {
+            double size = 0.05 + 0.25 * k / 11, angle = uniform(0, 6.283);
+            de = size * std::cos(angle), dn = size * std::sin(angle), dz = k % 3 == 0 ? -0.08 : 0;
+            r.beyond.push_back({e, north});
+        } else if (i % 97 == 5) {
+            ++r.only_first;
+            continue;
+        } else if (i % 89 == 7) {
+            name = "R" + std::to_string(i);
+            ++r.only_first, ++r.only_second;
+        }
+        b.push_back({name, text(e + de), text(north + dn), text(z + dz)});
+    }
+    r.first = coordinate_file(a);
+    r.second = coordinate_file(b);
+    return r;
+}
+
+TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
+    for (int n : {3000, 200000}) {
+        SCOPED_TRACE(n);
+        TempDir dir;
+        Resurvey site = resurvey(n, 7);
+        dir.write("A.XYZ", site.first);
+        dir.write("B.XYZ", site.second);
+        std::string name = std::string(PICTURE_DIR) + "/stadiff-check-" + std::to_string(n);
+        harness::Result r = check(dir, {"-t", "0.02", "--svg", name + ".svg", "A", "B"});
+        ASSERT_EQ(r.exit_code, 1) << r.err;
+        ASSERT_NE(r.out.find("Beyond tolerance: 12 stations"), std::string::npos) << r.out;
+        std::string svg = read_file(name + ".svg");
+        EXPECT_LT(svg.size(), 4000000u) << "a few MB at most";
+        ASSERT_TRUE(well_formed(name + ".svg"));
+        Plan plan = parse(svg);
+        std::vector<std::string> legend = plan.legend();
+        bool thinned = std::any_of(legend.begin(), legend.end(),
+                                   [](const std::string& l) { return l.find("thinned") != std::string::npos; });
+        EXPECT_EQ(thinned, n > 5000);
+        EXPECT_EQ(plan.only_first, site.only_first);
+        EXPECT_EQ(plan.only_second, site.only_second);
+        std::size_t labels = plan.texts("labels").size();
+        EXPECT_GE(labels, 10u) << "the dozen named, where their labels fit";
+        std::string row = "labels: " + std::to_string(labels) + " stations beyond or cut, the largest first";
+        if (labels < 12) row += "; " + std::to_string(12 - labels) + " more not labelled";
+        EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
+        Picture pic = render(name + ".svg", name + ".png", plan);
+        expect_red_where_beyond(pic, plan);
+        for (const auto& [e, north] : site.beyond) {
+            EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+        }
+        expect_nothing_overlaps(dir, svg, plan);
+    }
+}
+
+// At a tolerance of 0 nearly every station is beyond it: the 5,000 largest
+// are drawn on their own, the dozen moved among them, the rest in cells.
+TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
+    TempDir dir;
+    Resurvey site = resurvey(200000, 11);
+    dir.write("A.XYZ", site.first);
+    dir.write("B.XYZ", site.second);
+    harness::Result r = check(dir, {"-t", "0", "--svg", "plan.svg", "A", "B"});
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    std::string svg = dir.read("plan.svg");
+    EXPECT_LT(svg.size(), 4000000u) << "a few MB at most";
+    Plan plan = parse(svg);
+    std::vector<std::string> legend = plan.legend();
+    auto shows = [&](const std::string& end) {
+        return std::any_of(legend.begin(), legend.end(), [&](const std::string& l) {
+            return l.size() > end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+        });
+    };
+    EXPECT_TRUE(shows(" stations in both files thinned to a dot per cell of 10 px, at their mean position"));
+    EXPECT_TRUE(shows(" more beyond tolerance, smaller: a red dot per cell"));
+    EXPECT_EQ(plan.beyond_dots.size(), 5000u);
+    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
+    for (const auto& [e, north] : site.beyond) {
+        EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+    }
+}
+
+// The plan takes all its memory before its file is made: with none to be
+// had once the temporary file is open, the plan is still written whole, on
+// a sparse site and on a dense one with every kind of cell.
+TEST(Plan, WrittenWithoutMemoryOnceItsFileIsOpen) {
+    if (harness::sanitized) GTEST_SKIP() << "the sanitizer build cannot fail an allocation";
+    for (const auto& [n, tolerance] : {std::pair{3000, "0.02"}, std::pair{20000, "0"}}) {
+        SCOPED_TRACE(n);
+        TempDir dir;
+        Resurvey site = resurvey(n, 5);
+        dir.write("A.XYZ", site.first);
+        dir.write("B.XYZ", site.second);
+        harness::Result plain = check(dir, {"-t", tolerance, "--svg", "plain.svg", "A", "B"});
+        ASSERT_EQ(plain.exit_code, 1) << plain.err;
+        harness::Result r = harness::run(
+            {.args = {"LD_PRELOAD=" ALLOC_FAULT_SHIM, "ALLOC_FAULT_AFTER_OPEN=*.tmp", "ALLOC_FAULT_MIN=0",
+                      STADIFF_CHECK_BINARY, "-t", tolerance, "--svg", "plan.svg", "--csv", "-", "A", "B"},
+             .cwd = dir.path(), .program = "/usr/bin/env", .timeout_ms = 60000});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(dir.read("plan.svg") == dir.read("plain.svg"));
+    }
+}
+
+TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
+    // 400 stations 50 m apart, each found again 6 mm further east; one
+    // easting of SECOND mistyped by 461 km.
+    std::vector<Written> a, b;
+    for (int i = 0; i < 400; ++i) {
+        double e = 512000 + 50 * (i % 20), n = 4203000 + 50 * (i / 20);
+        char text[4][32];
+        std::snprintf(text[0], sizeof text[0], "%.4f", e);
+        std::snprintf(text[1], sizeof text[1], "%.4f", e + (i == 210 ? 461000.006 : 0.006));
+        std::snprintf(text[2], sizeof text[2], "%.4f", n + 0.001 * (i % 3 - 1));
+        std::snprintf(text[3], sizeof text[3], "%.4f", n);
+        std::string name = "P" + std::to_string(i);
+        a.push_back({name, text[0], text[3], "100.0000"});
+        b.push_back({name, text[1], text[2], "100.0000"});
+    }
+    TempDir dir;
+    write_files(dir, a, b);
+    std::string name = std::string(PICTURE_DIR) + "/stadiff-check-blunder";
+    harness::Result r = check(dir, {"-t", "0.01", "--svg", name + ".svg", "A", "B"});
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    Plan plan = parse(read_file(name + ".svg"));
+    double longest = attribute(plan.root, "data-vector-longest");
+    std::size_t ordinary = 0;
+    for (const Mark& m : plan.marks) {
+        if (m.kind != "vector") continue;
+        if (m.name == "P210") {
+            EXPECT_TRUE(m.beyond() && m.has("cut")) << m.classes;
+            EXPECT_NEAR(m.length(), longest, 0.02);
+            EXPECT_GT(m.x2, m.x1) << "toward SECOND, east";
+            continue;
+        }
+        ++ordinary;
+        EXPECT_GT(m.length(), 8) << m.name;
+        EXPECT_LE(m.length(), longest) << m.name;
+    }
+    EXPECT_EQ(ordinary, 399u);
+    std::vector<Text> labels = plan.texts("labels");
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, "P210 461000.0060 m") << "its true size";
+    // Two scale bars, each of a readable length, in the legend.
+    std::regex bar(
+        "<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M([-0-9.]+),[-0-9.]+V[-0-9.]+H([-0-9.]+)");
+    std::vector<double> bars;
+    for (auto it = std::sregex_iterator(plan.svg.begin(), plan.svg.end(), bar); it != std::sregex_iterator(); ++it) {
+        bars.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
+    }
+    ASSERT_EQ(bars.size(), 1u) << "no elevation difference: no bar to scale";
+    EXPECT_GE(bars[0], 30);
+    EXPECT_LE(bars[0], longest);
+
+    // In the picture, each ordinary arrow reaches east of its station.
+    Picture pic = render(name + ".svg", name + ".png", plan);
+    int reaching = 0;
+    for (int i = 0; i < 400; ++i) {
+        double x = plan.x(512000 + 50 * (i % 20)), y = plan.y(4203000 + 50 * (i / 20));
+        reaching += pic.count(x + 8, y, 2, blue) >= 2;
+    }
+    EXPECT_GE(reaching, 390);
 }
 
 TEST(Plan, TheExamplesRenderedForAPerson) {
@@ -243,13 +661,13 @@ TEST(Plan, TheExamplesRenderedForAPerson) {
     std::size_t vectors = 0, beyond = 0;
     for (const Mark& m : plan.marks) {
         vectors += m.kind == "vector";
-        beyond += m.beyond;
+        beyond += m.beyond();
     }
     EXPECT_EQ(vectors, 42u) << "the stations with a horizontal difference";
     EXPECT_EQ(beyond, 14u + 11u) << "as the report lists them: 14 vectors and 11 bars beyond 1 cm";
-    Picture pic = render(svg, png, static_cast<int>(attribute(plan.root, "width")),
-                         static_cast<int>(attribute(plan.root, "height")));
+    Picture pic = render(svg, png, plan);
     expect_red_where_beyond(pic, plan);
+    expect_nothing_overlaps(dir, plan.svg, plan);
 }
 
 }  // namespace

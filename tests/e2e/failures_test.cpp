@@ -200,32 +200,49 @@ TEST_F(Failures, StandardOutputOnAFullDevice) {
     }
 }
 
-// Standard output fills up while the blank-name prompt is written: the
-// failure is the prompt's own write on the console, not the open's. Standard
-// output is a file on a file system of one page, already holding all but
-// the end of that page; the first 10 bytes of the prompt still fit.
-TEST_F(Failures, BlankNamePromptOnAFullDevice) {
+// Standard output fills up in the middle of a run: the failure is the
+// console write under way, reported as WRITE(CON). Standard output is a file
+// on a file system of one page, already holding all but the bytes that still
+// fit. At the blank-name prompt the failure is the prompt's own write, not
+// the open's; its first 10 bytes still fit. At the stop nothing of the stop
+// text fits; the report is complete, as it is closed before the stop.
+TEST_F(Failures, StandardOutputFillsUpDuringTheRun) {
     SKIP_UNDER_EMULATOR("mounts a small Linux file system");
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    Screen before(false);
-    before.banner().shows({Shown::first, Shown::second, Shown::report}).blank_name_prompt_ending_the_line();
-    const std::string shown = before.so_far().substr(0, before.so_far().size() - blank_name_prompt.size() + 10);
-    const std::size_t filler = 4096 - shown.size();
+    Screen at_prompt(false), at_stop(false);
+    at_prompt.banner().shows({Shown::first, Shown::second, Shown::report}).blank_name_prompt_ending_the_line();
+    at_stop.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
+    const struct {
+        const char* when;
+        std::string typed, fits;
+        std::vector<std::string> listing;
+    } cases[] = {
+        {"the blank-name prompt", "A\nB\n\nR\n",
+         at_prompt.so_far().substr(0, at_prompt.so_far().size() - blank_name_prompt.size() + 10),
+         {"A.XYZ", "B.XYZ", "saved", "small"}},
+        {"the stop", "A\nB\nR\n", at_stop.so_far(), {"A.XYZ", "B.XYZ", "R", "saved", "small"}},
+    };
     ASSERT_EQ(::mkdir(dir.path("small").c_str(), 0755), 0);
-    const std::string script = "mount -t tmpfs -o size=4k tmpfs small || exit 99; head -c " + std::to_string(filler) +
-                               " /dev/zero > small/out; '" STADIFF_BINARY
-                               "' >> small/out; rc=$?; cp small/out saved; exit $rc";
-    harness::Invocation call = invocation(file_mode, dir, "A\nB\n\nR\n");
-    call.program = "/usr/bin/unshare";
-    call.args = {"-m", "/bin/sh", "-c", script};
-    const harness::Result r = harness::run(call);
-    if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
-    // The exit step's line end finds the device full too; the failure of
-    // standard output is reported once.
-    EXPECT_EQ(r.err, full_device_report);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(dir.read("saved"), std::string(filler, '\0') + shown);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"A.XYZ", "B.XYZ", "saved", "small"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ::unlink(dir.path("R").c_str());
+        const std::size_t filler = 4096 - c.fits.size();
+        const std::string script = "mount -t tmpfs -o size=4k tmpfs small || exit 99; head -c " +
+                                   std::to_string(filler) + " /dev/zero > small/out; '" STADIFF_BINARY
+                                   "' >> small/out; rc=$?; cp small/out saved; exit $rc";
+        harness::Invocation call = invocation(file_mode, dir, c.typed);
+        call.program = "/usr/bin/unshare";
+        call.args = {"-m", "/bin/sh", "-c", script};
+        const harness::Result r = harness::run(call);
+        if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
+        // The exit step's line end finds the device full too; the failure of
+        // standard output is reported once.
+        EXPECT_EQ(r.err, full_device_report);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(dir.read("saved"), std::string(filler, '\0') + c.fits);
+        EXPECT_EQ(listing(dir), c.listing);
+    }
+    EXPECT_EQ(dir.read("R"), sample_report);
 }
 
 // The report on a full device. A short report waits in its buffer until the

@@ -429,13 +429,14 @@ TEST(Faults, ANonBlockingStandardInputIsWaitedFor) {
 }
 
 // The other end of a FIFO in a test's folder, served by a thread: a writer
-// of the bytes given, or a reader of everything the program writes. Each
-// end waits for the program in its open; one the program never met is
-// released at the end.
+// of the bytes given (at once, or in pieces of the size given with a pause
+// after each), or a reader of everything the program writes. Each end waits
+// for the program in its open; one the program never met is released at the
+// end.
 class FifoPeer {
 public:
-    FifoPeer(const std::string& path, bool writer, std::string feed = "")
-        : path_(path), writer_(writer), feed_(std::move(feed)) {
+    FifoPeer(const std::string& path, bool writer, std::string feed = "", std::size_t piece = 0)
+        : path_(path), writer_(writer), feed_(std::move(feed)), piece_(piece) {
         made_ = ::mkfifo(path.c_str(), 0644) == 0;
         if (made_) thread_ = std::thread([this] { serve(); });
     }
@@ -455,9 +456,12 @@ private:
         if (fd >= 0) {
             if (writer_) {
                 for (std::size_t at = 0; at < feed_.size();) {
-                    ssize_t n = ::write(fd, feed_.data() + at, feed_.size() - at);
+                    std::size_t size = feed_.size() - at;
+                    if (piece_ > 0) size = std::min(size, piece_);
+                    ssize_t n = ::write(fd, feed_.data() + at, size);
                     if (n <= 0) break;
                     at += static_cast<std::size_t>(n);
+                    if (piece_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             } else {
                 char buffer[4096];
@@ -481,6 +485,7 @@ private:
     std::string path_;
     bool writer_;
     std::string feed_, received_;
+    std::size_t piece_;
     bool made_ = false;
     std::atomic<bool> ended_ = false;
     std::thread thread_;
@@ -488,25 +493,40 @@ private:
 
 // A coordinate file that is a FIFO is read, not written: its end of data
 // ends the pass as the end of a plain file does, and the run does not wait
-// for a writer of its own.
+// for a writer of its own. Files that arrive in pieces, records and blocks
+// crossing them, read as whole files do.
 TEST(Faults, CoordinateFilesThatAreFifosAreReadToTheirEnd) {
     SKIP_UNDER_EMULATOR("Linux FIFOs");
+    constexpr int count = 150;  // about 8 blocks
+    const std::vector<std::string> lines = many_lines(count);
     Screen screen(false);
-    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
-    for (const std::vector<const char*>& fifos : std::vector<std::vector<const char*>>{{"A.XYZ"}, {"B.XYZ"}, {"A.XYZ", "B.XYZ"}}) {
-        SCOPED_TRACE(fifos.size() == 2 ? "both" : fifos[0]);
+    screen.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
+    const struct {
+        const char* what;
+        std::vector<const char*> fifos;
+        std::size_t piece;
+    } cases[] = {
+        {"A.XYZ", {"A.XYZ"}, 0},
+        {"B.XYZ", {"B.XYZ"}, 0},
+        {"both", {"A.XYZ", "B.XYZ"}, 0},
+        {"both, in pieces of 97 bytes", {"A.XYZ", "B.XYZ"}, 97},
+        {"B.XYZ, in pieces of 1000 bytes", {"B.XYZ"}, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         harness::TempDir dir;
-        write_sample_files(dir);
+        dir.write("A.XYZ", coordinate_file(many_stations(count, "2001.0000")));
+        dir.write("B.XYZ", coordinate_file(many_stations(count, "2000.0000")));
         std::vector<std::unique_ptr<FifoPeer>> writers;
-        for (const char* name : fifos) {
+        for (const char* name : c.fifos) {
             std::string bytes = dir.read(name);
             ASSERT_TRUE(std::filesystem::remove(dir.path(name)));
-            writers.push_back(std::make_unique<FifoPeer>(dir.path(name), true, bytes));
+            writers.push_back(std::make_unique<FifoPeer>(dir.path(name), true, bytes, c.piece));
             ASSERT_TRUE(writers.back()->made());
         }
         harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR.TXT\n");
         expect_outcome(r, screen.after_stop(), "", 0);
-        EXPECT_EQ(dir.read("R.TXT"), sample_report);
+        EXPECT_EQ(dir.read("R.TXT"), report_file(field_a, field_b, lines));
     }
 }
 

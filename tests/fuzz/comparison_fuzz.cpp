@@ -5,6 +5,7 @@
 #include "comparison/stations.h"
 #include "records/connection.h"
 #include "records/output.h"
+#include "records/program.h"
 
 #include <cfenv>
 #include <cstdio>

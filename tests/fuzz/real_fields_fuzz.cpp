@@ -5,7 +5,7 @@
 // convert_real must give the nearest double, too_large exactly when the value
 // is too large, or not_a_number with the value untouched when the text is no
 // number. The same bytes as a field of a record (up to 255 columns) are read
-// by the in-place scans as well: a plain number they take must have the
+// by the field scans as well: a plain number they take must have the
 // value and the length the general editing gives it (its text, then
 // convert_real), and a field they find no number must fail there. Then every
 // double edited: the input's bytes eight at a time
@@ -202,25 +202,25 @@ EditedField edit_field(std::string_view bytes) {
     return f;
 }
 
-void check_in_place(std::string_view bytes, int d) {
+void check_field_scan(std::string_view bytes, int d) {
     const int width = static_cast<int>(std::min<std::size_t>(bytes.size(), records::Layout::max_width));
     if (width == 0) return;
     const EditedField edited = edit_field(bytes.substr(0, static_cast<std::size_t>(width)));
     const std::string field(bytes.substr(0, static_cast<std::size_t>(width)));
-    double in_place = real_reference::untouched;
-    const int taken = records::plain_real_in_place(field.data(), width, d, &in_place);
+    double scanned = real_reference::untouched;
+    const int taken = records::scan_plain_real(field.data(), width, d, &scanned);
     if (taken >= 0) {
         double general = real_reference::untouched;
         const bool converts = records::convert_real(edited.text, d, &general) == records::Conversion::done;
         if (edited.end_of_input || !converts || taken != edited.taken ||
-            std::bit_cast<std::uint64_t>(in_place) != std::bit_cast<std::uint64_t>(general)) {
-            fail("plain_real_in_place \"" + field.substr(0, 120) + "\" d=" + std::to_string(d) + ": took " +
-                 std::to_string(taken) + " bytes, value " + exact_decimal::bits_text(in_place) +
+            std::bit_cast<std::uint64_t>(scanned) != std::bit_cast<std::uint64_t>(general)) {
+            fail("scan_plain_real \"" + field.substr(0, 120) + "\" d=" + std::to_string(d) + ": took " +
+                 std::to_string(taken) + " bytes, value " + exact_decimal::bits_text(scanned) +
                  "; the general editing takes " + std::to_string(edited.taken) + ", value " +
                  exact_decimal::bits_text(general));
         }
-    } else if (std::bit_cast<std::uint64_t>(in_place) != std::bit_cast<std::uint64_t>(real_reference::untouched)) {
-        fail("plain_real_in_place \"" + field.substr(0, 120) + "\" changed the value without taking the field");
+    } else if (std::bit_cast<std::uint64_t>(scanned) != std::bit_cast<std::uint64_t>(real_reference::untouched)) {
+        fail("scan_plain_real \"" + field.substr(0, 120) + "\" changed the value without taking the field");
     }
     if (records::holds_no_number(field.data(), width) && (edited.end_of_input || scan(edited.text, d))) {
         fail("holds_no_number \"" + field.substr(0, 120) + "\": the general editing finds a number or the end");
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int d = data[0] % 7;
     const std::string text(reinterpret_cast<const char*>(data) + 1, std::min(size - 1, max_text));
     if (const std::optional<double> value = check_conversion(text, d)) check_editing(*value);
-    check_in_place(text, d);
+    check_field_scan(text, d);
     for (std::size_t i = 0; i + 8 <= size && i / 8 < max_doubles; i += 8) {
         double x = 0;
         std::memcpy(&x, data + i, sizeof x);

@@ -2,17 +2,19 @@
 // bytes choose a sequence of reads under both coordinate layouts and two
 // layouts of other shapes, and steps back; then the station reader goes
 // through the whole file. Every read is made twice, on two units connected
-// to copies of the file: as the program makes it (read_record, which reads
-// a record in place when it can) and by the general read (read_items). Both
-// must give the same status, fill the items alike and leave their units in
-// the same state. After every operation the unit must also stand where the
-// record layer promises: a read takes bytes or sets the end-of-file mark,
-// the position never passes the end of the input stream, and a step back
-// lands on the start of a record.
+// to copies of the file: as the program makes it (the compiled read_items,
+// which runs the layout's record plan when it can) and by the general read
+// (read_items with the layout as an argument). Both must give the same
+// status, fill the items alike and leave their units in the same state.
+// After every operation the unit must also stand where the record layer
+// promises: a read takes bytes or sets the end-of-file mark, the position
+// never passes the end of the input stream, and a step back lands on the
+// start of a record.
 #include "comparison/layouts.h"
 #include "comparison/stations.h"
 #include "records/connection.h"
 #include "records/input.h"
+#include "records/program.h"
 
 #include <cfenv>
 #include <cstdio>
@@ -45,10 +47,10 @@ struct Items {
     char other[3];
 };
 
-template <const records::Layout& layout, bool in_place>
+template <const records::Layout& layout, bool planned>
 records::Status read_under(std::int32_t unit, Items& t) {
     auto read = [&](auto&&... items) {
-        if constexpr (in_place) return records::read_record<layout>(unit, true, true, items...);
+        if constexpr (planned) return records::read_items<layout>(unit, true, true, items...);
         else return records::read_items(unit, layout, true, true, items...);
     };
     std::span<char> name(t.name), other(t.other);

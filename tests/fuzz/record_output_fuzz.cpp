@@ -1,12 +1,15 @@
-// Fuzzes the fixed-record statement against the statement that walks the
-// layout. The input makes lines: a byte for the layout, a byte for the name
-// (or the length of a name taken from the input) and up to seven doubles,
-// eight bytes each, the last of them short of bytes zero; with the high bit
-// of the layout byte set the doubles are scaled among the values a field
-// shows. The lines go to the report file and to the console, once by each
-// statement; files and console bytes must be the same.
-#include "fixed_lines.h"
+// Fuzzes the compiled write statements, which run a layout's record plan,
+// against the statement that walks the layout. The input makes lines: a
+// byte for the layout, a byte for the name (or the length of a name taken
+// from the input) and up to seven doubles, eight bytes each, the last of
+// them short of bytes zero; with the high bit of the layout byte set the
+// doubles are scaled among the values a field shows. The lines go to the
+// report file and to the console, once by each statement and once more by
+// the compiled statement that writes a line to both; files and console
+// bytes must be the same.
+#include "planned_lines.h"
 #include "records/connection.h"
+#include "records/program.h"
 #include "records/units.h"
 
 #include <algorithm>
@@ -43,15 +46,15 @@ std::string read_fd(int fd) {
     return text;
 }
 
-std::vector<fixed_lines::Line> lines_of(const std::uint8_t* data, std::size_t size) {
+std::vector<planned_lines::Line> lines_of(const std::uint8_t* data, std::size_t size) {
     static const char* const names[] = {"STA1    ", "P0001234", "AB", "LONGNAME1234", "0DOUBLE ", "1PAGE   ",
                                         "+OVER   ", "XOTHER  ", ""};
-    std::vector<fixed_lines::Line> lines;
+    std::vector<planned_lines::Line> lines;
     std::size_t at = 0;
     auto byte = [&] { return at < size ? data[at++] : std::uint8_t{0}; };
     while (at < size && lines.size() < 200) {
         const std::uint8_t kind = byte();
-        fixed_lines::Line l{kind % fixed_lines::line_kinds, "", {}};
+        planned_lines::Line l{kind % planned_lines::line_kinds, "", {}};
         const std::uint8_t name = byte();
         if (name < 128) {
             l.name = names[name % std::size(names)];
@@ -72,16 +75,16 @@ std::vector<fixed_lines::Line> lines_of(const std::uint8_t* data, std::size_t si
     return lines;
 }
 
-// The lines through one statement or the other: the report and the console.
-std::pair<std::string, std::string> run(const std::vector<fixed_lines::Line>& lines, bool fixed) {
-    const std::string report = temp(fixed ? "fixed" : "walked");
+// The lines written one way: the report and the console.
+std::pair<std::string, std::string> run(const std::vector<planned_lines::Line>& lines, planned_lines::By by) {
+    const std::string report = temp(by == planned_lines::By::walk ? "walked" : "planned");
     std::remove(report.c_str());
     must(ftruncate(1, 0) == 0 && lseek(1, 0, SEEK_SET) == 0, "cannot empty the console's file");
     records::set_up_record_layer();
     must(records::open_unit(3, report, "UNKNOWN", true) == records::done, "cannot open the report");
-    for (const fixed_lines::Line& l : lines) {
-        fixed_lines::write_line(3, l, fixed);
-        fixed_lines::write_line(records::console_unit, l, fixed);
+    for (const planned_lines::Line& l : lines) {
+        planned_lines::write_line(3, l, by);
+        if (by != planned_lines::By::plan_to_both) planned_lines::write_line(records::console_unit, l, by);
     }
     records::close_unit(3);
     int fd = ::open(report.c_str(), O_RDONLY);
@@ -107,16 +110,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<fixed_lines::Line> lines = lines_of(data, size);
-    const auto walked = run(lines, false);
-    const auto fixed = run(lines, true);
-    if (walked.first != fixed.first) {
-        std::fprintf(stderr, "the report differs\n");
-        std::abort();
-    }
-    if (walked.second != fixed.second) {
-        std::fprintf(stderr, "the console differs\n");
-        std::abort();
+    const std::vector<planned_lines::Line> lines = lines_of(data, size);
+    const auto walked = run(lines, planned_lines::By::walk);
+    for (planned_lines::By by : {planned_lines::By::plan, planned_lines::By::plan_to_both}) {
+        const auto planned = run(lines, by);
+        must(walked.first == planned.first, "the report differs");
+        must(walked.second == planned.second, "the console differs");
     }
     return 0;
 }

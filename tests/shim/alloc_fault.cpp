@@ -8,6 +8,10 @@
 //                           every allocation counts from the start
 //   ALLOC_FAULT_MIN         the smallest size in bytes that counts (0)
 //   ALLOC_FAULT_MAX         the largest size in bytes that counts (no limit)
+//   ALLOC_FAULT_STREAMS     1: a stream opened on a descriptor or on functions
+//                           of the program (fdopen, fopencookie), whose buffer
+//                           the C library allocates, counts too, as an
+//                           allocation of BUFSIZ bytes; it fails with ENOMEM
 //
 // The first allocation that counts fails, and so does every later one of
 // any size: the new handler is called, or std::bad_alloc thrown when there
@@ -16,7 +20,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,6 +33,7 @@ struct Fault {
     const char* marker = nullptr;
     std::size_t min = 0;
     std::size_t max = static_cast<std::size_t>(-1);
+    bool streams = false;
 };
 
 const Fault& fault() {
@@ -35,6 +42,8 @@ const Fault& fault() {
         f.marker = std::getenv("ALLOC_FAULT_AFTER_OPEN");
         if (const char* min = std::getenv("ALLOC_FAULT_MIN")) f.min = std::strtoul(min, nullptr, 10);
         if (const char* max = std::getenv("ALLOC_FAULT_MAX")) f.max = std::strtoul(max, nullptr, 10);
+        const char* streams = std::getenv("ALLOC_FAULT_STREAMS");
+        f.streams = streams != nullptr && std::strcmp(streams, "1") == 0;
         return f;
     }();
     return f;
@@ -54,6 +63,12 @@ bool run_out = false;
 bool fails(std::size_t size) {
     if (armed && size >= fault().min && size <= fault().max) run_out = true;
     return run_out;
+}
+
+bool stream_fails() {
+    if (!fault().streams || !fails(BUFSIZ)) return false;
+    errno = ENOMEM;
+    return true;
 }
 
 void* allocate(std::size_t size) {
@@ -90,5 +105,18 @@ int open(const char* path, int flags, ...) {
 
 // The same function as open on a 64-bit system.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+FILE* fdopen(int fd, const char* mode) {
+    static const auto real = reinterpret_cast<FILE* (*)(int, const char*)>(dlsym(RTLD_NEXT, "fdopen"));
+    if (stream_fails()) return nullptr;
+    return real(fd, mode);
+}
+
+FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t functions) {
+    static const auto real =
+        reinterpret_cast<FILE* (*)(void*, const char*, cookie_io_functions_t)>(dlsym(RTLD_NEXT, "fopencookie"));
+    if (stream_fails()) return nullptr;
+    return real(cookie, mode, functions);
+}
 
 }  // extern "C"

@@ -57,56 +57,64 @@ TEST(Options, UsableCommandLines) {
     EXPECT_TRUE(o.negative_elevations);
 }
 
+// Each case with the whole of standard error it gives: one message, then
+// the pointer to --help.
 TEST(Options, UnusableCommandLinesEndWithStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"A"},
-        {"A", "B", "C"},
-        {"--frobnicate", "A", "B"},
-        {"-x", "A", "B"},
-        {"-t"},
-        {"A", "B", "--csv"},
-        {"-t", "abc", "A", "B"},
-        {"-t", "-0.01", "A", "B"},
-        {"-t", "inf", "A", "B"},
-        {"-t", "nan", "A", "B"},
-        {"-t", "0x10", "A", "B"},
-        {"-t", "1e999", "A", "B"},
-        {"-t", "1e-10000", "A", "B"},
-        {"-t", "", "A", "B"},
-        {"--vertical", "1,5", "A", "B"},
-        {"--list=yes", "A", "B"},
-        {"--h", "A", "B"},  // ambiguous: --help or --horizontal
-        {"--csv", "", "A", "B"},
-        {"--csv", "-", "--svg", "-", "A", "B"},
-        {"--csv", "x", "--svg", "x", "A", "B"},
-        {"--match-radius", "0", "A", "B"},
-        {"--match-radius", "-1", "A", "B"},
-        {"--match-radius", "0.5,0", "A", "B"},
-        {"--match-radius", "0.5,0.2,0.1", "A", "B"},
-        {"--match-radius", ",0.5", "A", "B"},
-        {"--match-radius", "1e999", "A", "B"},
-        {"--sigma", "0", "A", "B"},
-        {"--sigma", "0.005,", "A", "B"},
-        {"--sigma", "nan", "A", "B"},
-        {"--fit", "Helmert", "A", "B"},
-        {"--fit", "", "A", "B"},
-        {"--fit"},
-        {"--stable", "S.TXT", "A", "B"},
-        {"--fit", "shift", "--stable", "", "A", "B"},
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"A"}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"A", "B", "C"}, "usage: two coordinate files are needed, FIRST and SECOND"},
+        {{"--frobnicate", "A", "B"}, "--frobnicate: unknown or ambiguous option, or a value it does not take"},
+        {{"-x", "A", "B"}, "-x: unknown or ambiguous option, or a value it does not take"},
+        {{"-t"}, "-t: needs a value"},
+        {{"A", "B", "--tolerance"}, "--tolerance: needs a value"},
+        {{"A", "B", "--horizontal"}, "--horizontal: needs a value"},
+        {{"A", "B", "--vertical"}, "--vertical: needs a value"},
+        {{"A", "B", "--csv"}, "--csv: needs a value"},
+        {{"A", "B", "--svg"}, "--svg: needs a value"},
+        {{"-t", "abc", "A", "B"}, "-t: 'abc' is not a number of metres, 0 or more"},
+        {{"-t", "-0.01", "A", "B"}, "-t: '-0.01' is not a number of metres, 0 or more"},
+        {{"-t", "inf", "A", "B"}, "-t: 'inf' is not a number of metres, 0 or more"},
+        {{"-t", "nan", "A", "B"}, "-t: 'nan' is not a number of metres, 0 or more"},
+        {{"-t", "0x10", "A", "B"}, "-t: '0x10' is not a number of metres, 0 or more"},
+        {{"-t", "1e999", "A", "B"}, "-t: '1e999' is not a number of metres, 0 or more"},
+        {{"-t", "1e-10000", "A", "B"}, "-t: '1e-10000' is not a number of metres, 0 or more"},
+        {{"-t", "", "A", "B"}, "-t: '' is not a number of metres, 0 or more"},
+        {{"--vertical", "1,5", "A", "B"}, "--vertical: '1,5' is not a number of metres, 0 or more"},
+        {{"--list=yes", "A", "B"}, "--list: takes no value"},
+        // ambiguous: --help or --horizontal
+        {{"--h", "A", "B"}, "--h: unknown or ambiguous option, or a value it does not take"},
+        {{"--csv", "", "A", "B"}, "--csv: empty file name"},
+        {{"--csv", "-", "--svg", "-", "A", "B"}, "-: only one of --csv and --svg can go to standard output"},
+        {{"--csv", "x", "--svg", "x", "A", "B"}, "x: --csv and --svg name the same file"},
+        {{"--match-radius", "0", "A", "B"}, "--match-radius: '0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "-1", "A", "B"}, "--match-radius: '-1' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "0.5,0", "A", "B"}, "--match-radius: '0.5,0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "0.5,0.2,0.1", "A", "B"}, "--match-radius: '0.5,0.2,0.1' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", ",0.5", "A", "B"}, "--match-radius: ',0.5' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "1e999", "A", "B"}, "--match-radius: '1e999' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "0", "A", "B"}, "--sigma: '0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "0.005,", "A", "B"}, "--sigma: '0.005,' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "nan", "A", "B"}, "--sigma: 'nan' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--fit", "Helmert", "A", "B"}, "--fit: 'Helmert' is not shift, rigid, helmert or similarity"},
+        {{"--fit", "", "A", "B"}, "--fit: '' is not shift, rigid, helmert or similarity"},
+        {{"--fit"}, "--fit: needs a value"},
+        {{"--stable", "S.TXT", "A", "B"}, "--stable: names the stations of a fit: --fit is needed"},
+        {{"--fit", "shift", "--stable", "", "A", "B"}, "--stable: empty file name"},
     };
-    testing::internal::CaptureStderr();
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
         check::Options o;
         std::string shown;
-        for (const std::string& a : args) shown += "'" + a + "' ";
-        EXPECT_EQ(parse(args, &o), 2) << shown;
+        for (const std::string& a : c.args) shown += "'" + a + "' ";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(c.args, &o), 2) << shown;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "stadiff-check: " + c.message + "\nTry 'stadiff-check --help' for more information.\n")
+            << shown;
     }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("stadiff-check: --frobnicate: unknown"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: -t: 'abc' is not a number"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: -t: needs a value"), std::string::npos) << err;
-    EXPECT_NE(err.find("stadiff-check: --csv: needs a value"), std::string::npos) << err;
 }
 
 // An option given a value it does not take is named as written.

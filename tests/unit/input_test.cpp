@@ -123,8 +123,8 @@ const std::string awkward_coordinates[] = {
     columns({{4, "7"}, {5, "1"}, {10, "\x1a"}}),
 };
 
-// A field that lies whole in the file's block is read in place; one that
-// the block's end cuts is read byte by byte. The record is moved across the
+// A field that lies whole in the file's block is read where it lies; one
+// that the block's end cuts is gathered byte by byte. The record is moved across the
 // end of the first block one column at a time: every placement must read as
 // the record at the start of the file does.
 TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
@@ -155,17 +155,22 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
     }
 }
 
-// The reads of the program's layouts take a record in place when they can
-// and fall back on the general read otherwise; either way a read must end
+// The compiled reads of the program's layouts run the record plan when they
+// can and fall back on the general read otherwise; either way a read must end
 // as the general read alone ends it. Two copies of a file of awkward
 // records, placed across the end of the first block at every column, are
 // read record by record under both layouts, one copy each way, with a step
-// back after every type 1 record met under the coordinate layout.
-TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
+// back after every type 1 record met under the coordinate layout and after
+// every end of the input.
+TEST_F(FileInput, ARecordReadByThePlanEndsAsTheGeneralReadDoes) {
     std::vector<std::string> awkward(std::begin(awkward_coordinates), std::end(awkward_coordinates));
     awkward.insert(awkward.end(), {
         columns({{4, "1"}, {6, "P0000001"}}),
         columns({{4, "1"}, {6, "100"}}),
+        // One short of the name, then the line end; twice, so that one of them
+        // comes to a read under the station layout.
+        columns({{4, "1"}, {6, "P000001"}}),
+        columns({{4, "1"}, {6, "P000001"}}),
         columns({{4, "1"}, {6, "STA1"}, {20, "tail"}}),
         columns({{2, "\t"}, {4, "1"}, {6, "TAB"}}),
         columns({{4, "1"}, {6, "P,\t\x1aX"}}),
@@ -194,6 +199,9 @@ TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
             ASSERT_EQ(records::open_unit(2, "TWO.XYZ", "OLD", true), 0);
             const records::Connection& one = *records::find_unit(1);
             const records::Connection& two = *records::find_unit(2);
+            // A Ctrl-Z in a field ends the input before the file's end: a step
+            // back takes the end-of-file mark away, and the reads go on behind it.
+            std::uint64_t ended_at = UINT64_MAX;
             for (int n = 0;; ++n) {
                 SCOPED_TRACE(n);
                 Coordinates a, b;
@@ -216,7 +224,13 @@ TEST_F(FileInput, ARecordReadInPlaceEndsAsTheGeneralReadDoes) {
                 }
                 ASSERT_EQ(one.position, two.position);
                 ASSERT_EQ(one.end_mark, two.end_mark);
-                if (sa == eof) break;
+                if (sa == eof) {
+                    if (one.position == ended_at) break;
+                    ended_at = one.position;
+                    ASSERT_EQ(records::step_back(1), 0);
+                    ASSERT_EQ(records::step_back(2), 0);
+                    continue;
+                }
                 if (n % 2 == 1 && sa == 0 && a.type == 1) {
                     ASSERT_EQ(records::step_back(1), 0);
                     ASSERT_EQ(records::step_back(2), 0);
@@ -377,8 +391,8 @@ TEST_F(FileInput, AReadWithoutBranchesReportsTheEndOfTheFile) {
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6501: READ\\(IN.XYZ\\)\r\n- ");
 }
 
-// A field that surely fails is failed in place only for a read with the
-// error branch; a read with the end branch alone reports it. (The first
+// A field that surely fails is failed by the record plan only for a read
+// with the error branch; a read with the end branch alone reports it. (The first
 // read brings the block in.)
 TEST_F(FileInput, AFieldThatFailsWithoutTheErrorBranchIsReported) {
     use(columns({{4, "2"}}) + "\r\n" + columns({{4, "2"}, {5, "1.5"}, {19, "CODE"}}) + "\r\n");
@@ -386,8 +400,8 @@ TEST_F(FileInput, AFieldThatFailsWithoutTheErrorBranchIsReported) {
     ASSERT_EQ(read_coordinates(&c), 0);
     EXPECT_EXIT(
         {
-            records::read_record<comparison::coordinate_record>(1, false, true, c.type, c.station.easting,
-                                                                c.station.northing, c.station.elevation);
+            records::read_items<comparison::coordinate_record>(1, false, true, c.type, c.station.easting,
+                                                               c.station.northing, c.station.elevation);
         },
         ::testing::ExitedWithCode(1), "\r\nrun-time error F6103: READ\\(IN.XYZ\\)\r\n- ");
 }

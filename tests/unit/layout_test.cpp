@@ -67,6 +67,8 @@ TEST(Layout, ProgramLayoutsWalkAsTheirRecordsNeed) {
         {"(3X,I1,1X,A)junk", 2, "3XI11XA0|"},
         {" ( 3 X , I 1 ) ", 1, "3XI1|"},
         {"('IT''S')", 0, "'IT''S'|"},
+        // Letters in either case, blanks among a number's digits.
+        {"(3x,i1,f1 4.4,a)", 3, "3XI1F14A0|"},
     };
     for (const Case& c : cases) {
         Layout layout(c.layout);
@@ -77,9 +79,14 @@ TEST(Layout, ProgramLayoutsWalkAsTheirRecordsNeed) {
 
 TEST(Layout, RejectsWhatIsNotALayout) {
     for (const char* text : {"", "1X", "(1X", "('open)", "(Q)", "(F11)", "(F11.)", "(I)", "(A0)",
-                             "(1X,,A)", "(X)", "(F300.4)"}) {
+                             "(1X,,A)", "(X)", "(F300.4)", "()", "(3)", "(I0)", "(F11.31)", "(1X A)", "(A256)",
+                             "(999999X)", "(1X,A8", "(F11.4,)"}) {
         EXPECT_FALSE(Layout(text).valid()) << text;
     }
+    std::string many = "(1X";
+    for (int i = 1; i < Layout::max_elements; ++i) many += ",1X";
+    EXPECT_TRUE(Layout(many + ")").valid());
+    EXPECT_FALSE(Layout(many + ",1X)").valid()) << "one element more than a layout holds";
 }
 
 TEST(Layout, ALayoutWithoutFieldsTakesNoItem) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/connection.h"
+#include "records/program.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using records::Kind;
+using records::ConnectionKind;
 using records::Status;
 
 class Units : public testing_support::Scratch {};
@@ -27,7 +27,7 @@ TEST_F(Units, BlanksAroundANameAreDropped) {
     std::string field = "  A.XYZ" + std::string(65, ' ');
     ASSERT_EQ(records::open_unit(1, field, "OLD", true), 0);
     EXPECT_EQ(records::find_unit(1)->name, "A.XYZ");
-    EXPECT_EQ(records::find_unit(1)->kind, Kind::file);
+    EXPECT_EQ(records::find_unit(1)->kind, ConnectionKind::file);
 }
 
 TEST_F(Units, ANulCharacterEndsTheName) {
@@ -62,7 +62,7 @@ TEST_F(Units, DeviceNamesAndTheFilesThatOnlyLookLikeThem) {
         records::close_unit(1);
         ASSERT_EQ(records::open_unit(1, c.name, "UNKNOWN", true), 0);
         records::Connection* u = records::find_unit(1);
-        EXPECT_EQ(u->kind != Kind::file, c.device);
+        EXPECT_EQ(u->kind != ConnectionKind::file, c.device);
         if (c.device) {
             EXPECT_EQ(u->name, c.connection);
         } else {
@@ -102,7 +102,7 @@ TEST_F(Units, SerialLineNamesReachTheFirstSerialLine) {
             write("/dev/ttyS0", "");
             if (records::open_unit(1, c.name, "UNKNOWN", true) != 0) return 1;
             const records::Connection* u = records::find_unit(1);
-            if (u->kind != Kind::device || u->name != c.connection) return 2;
+            if (u->kind != ConnectionKind::device || u->name != c.connection) return 2;
             constexpr records::Layout line = records::program_layout("(' TO THE LINE')");
             records::write_items(1, line, {});
             records::close_unit(1);

@@ -1,5 +1,6 @@
-// The unit table, the console connections, the close, the first write's cut,
-// the record layer's set-up and its exit step.
+// The unit table, the console connections, the writes that report their
+// failures, the first write's cut, the close (close_unit of units.h), the
+// set-up of the units and their exit step.
 #include "records/connection.h"
 
 namespace records {
@@ -23,7 +24,7 @@ void make_console(Connection& c, platform::Handle h) {
     reset(c);
     c.unit = console_unit;
     c.name = "CON";
-    c.kind = Kind::console;
+    c.kind = ConnectionKind::console;
     c.handle = h;
 }
 
@@ -77,7 +78,7 @@ std::string without_blanks(std::string_view name) {
 Connection* unit_row(int row) { return row_used[row] ? &rows[row] : nullptr; }
 
 platform::Handle output_handle(const Connection& c) {
-    return c.kind == Kind::console ? platform::standard_output() : c.handle;
+    return c.kind == ConnectionKind::console ? platform::standard_output() : c.handle;
 }
 
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
@@ -104,7 +105,7 @@ Status prepare_write(Connection& c) {
 }
 
 Status flush_output(Connection& c) {
-    if (c.kind != Kind::file || c.out_len == 0) return done;
+    if (c.kind != ConnectionKind::file || c.out_len == 0) return done;
     std::size_t n = c.out_len;
     // What could not be written is gone; a second attempt would only report
     // the same failure twice.
@@ -123,22 +124,22 @@ Status close_unit(std::int32_t unit) {
     if (c == nullptr) return done;
     begin_statement(StatementKind::close, c->name, false, false);
     Status s = done;
-    if (c->kind == Kind::file) {
+    if (c->kind == ConnectionKind::file) {
         s = flush_output(*c);
     } else {
-        Connection& line = c->kind == Kind::console ? console_output() : *c;
+        Connection& line = c->kind == ConnectionKind::console ? console_output() : *c;
         if (line.open_line) {
             line.open_line = false;
             s = write_reporting(output_handle(*c), "\r\n", 2);
         }
     }
     platform::WriteOutcome closed;
-    if (c->kind != Kind::console) closed = platform::close(c->handle);
+    if (c->kind != ConnectionKind::console) closed = platform::close(c->handle);
     row_used[c - rows] = false;
     // A file system may tell only at the close that written blocks did not
     // reach the file. The unit is gone by then, so that the exit step after
     // the report does not close it again.
-    if (s == done && c->kind == Kind::file && c->cut_done) s = report_write(closed, true);
+    if (s == done && c->kind == ConnectionKind::file && c->cut_done) s = report_write(closed, true);
     begin_statement(StatementKind::none, {}, false, false);
     return s;
 }
@@ -157,7 +158,7 @@ void exit_step() {
     if (console_output().open_line) write_standard_output("\r\n");
 }
 
-void set_up_record_layer() {
+void set_up_units() {
     standard_output_failed = false;
     stdin_terminal = platform::is_terminal(platform::standard_input());
     console_shared = stdin_terminal && platform::is_terminal(platform::standard_output());
@@ -167,7 +168,6 @@ void set_up_record_layer() {
         if (row_used[i]) platform::close(rows[i].handle);
         row_used[i] = false;
     }
-    reset_argument_position();
     static bool registered = false;  // the set-up may run again in the tests
     if (!registered) add_exit_handler(exit_step);
     registered = true;

@@ -1,12 +1,13 @@
-// Record output of the fixed records: the one record that a layout of the
-// program's own makes with its items, laid out when the program is
-// compiled, and the statement that writes it. That statement must give the
+// The record plan, which the layout walk makes when the program is compiled
+// for a layout of the program's own and a number of items, and the
+// compiled write statement that runs it. That statement must give the
 // bytes, the writes and the failures of the statement that walks the
 // layout, whatever the items and whatever came before.
 #include "records/output.h"
+#include "records/input.h"
 
 #include "comparison/layouts.h"
-#include "fixed_lines.h"
+#include "planned_lines.h"
 #include "records/connection.h"
 #include "records/program.h"
 #include "scratch.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -32,43 +34,84 @@
 
 namespace {
 
-using namespace fixed_lines;
+using namespace planned_lines;
 using comparison::elevation_line;
 using comparison::report_header;
 using comparison::station_line;
-using records::output_detail::fixed_record;
-using records::output_detail::FixedRecord;
+using records::record_plan;
+using records::RecordPlan;
+using records::planned_read::readable;
+using records::planned_write::writable;
+using Name = std::span<char, 8>;
 
-std::string_view text_of(const FixedRecord& r) { return {r.text, static_cast<std::size_t>(r.length)}; }
+std::string_view text_of(const RecordPlan& r) { return {r.text, static_cast<std::size_t>(r.length)}; }
 
-TEST(FixedRecord, ColumnsAsTheLayoutWalkPlacesThem) {
-    constexpr FixedRecord full = fixed_record(station_line, 4);
-    static_assert(full.valid && full.length == 45 && full.fields == 4);
-    static_assert(full.slots[0].at == 1 && full.slots[1].at == 10 && full.slots[2].at == 22 &&
-                  full.slots[3].at == 34);
-    static_assert(full.slots[0].kind == records::FieldKind::text && full.slots[0].width == 8);
-    static_assert(full.slots[3].kind == records::FieldKind::real && full.slots[3].decimals == 4);
-    constexpr FixedRecord horizontal = fixed_record(station_line, 3);
-    static_assert(horizontal.valid && horizontal.length == 33, "the advance before the last field is dropped");
-    constexpr FixedRecord elevation = fixed_record(elevation_line, 2);
-    static_assert(elevation.valid && elevation.length == 45 && elevation.slots[1].at == 34);
-    constexpr FixedRecord odd = fixed_record(odd_line, 4);
-    static_assert(odd.valid && odd.length == 41);
+// The step of item i's field.
+constexpr const records::PlanStep& field_of(const RecordPlan& plan, int i) {
+    return plan.steps[plan.field_step[i]];
+}
+
+TEST(RecordPlan, ColumnsAsTheLayoutWalkPlacesThem) {
+    constexpr RecordPlan full = record_plan(station_line, 4);
+    static_assert(writable(full) && full.length == 45 && full.items == 4);
+    static_assert(field_of(full, 0).at == 1 && field_of(full, 1).at == 10 && field_of(full, 2).at == 22 &&
+                  field_of(full, 3).at == 34);
+    static_assert(field_of(full, 0).field.kind == records::FieldKind::text &&
+                  field_of(full, 0).field.width == 8);
+    static_assert(field_of(full, 3).field.kind == records::FieldKind::real &&
+                  field_of(full, 3).field.decimals == 4);
+    constexpr RecordPlan horizontal = record_plan(station_line, 3);
+    static_assert(writable(horizontal) && horizontal.length == 33,
+                  "the advance before the last field is dropped");
+    constexpr RecordPlan elevation = record_plan(elevation_line, 2);
+    static_assert(writable(elevation) && elevation.length == 45 && field_of(elevation, 1).at == 34);
+    constexpr RecordPlan odd = record_plan(odd_line, 4);
+    static_assert(writable(odd) && odd.length == 41);
     EXPECT_EQ(text_of(odd), "'" + std::string(13, ' ') + "+" + std::string(26, ' '));
-    EXPECT_EQ(odd.slots[2].at, 15) << "behind the literal + in column 15";
-    EXPECT_EQ(text_of(fixed_record(prompt, 0)), " INPUT OUTPUT FILE NAME");
+    EXPECT_EQ(field_of(odd, 2).at, 15) << "behind the literal + in column 15";
+    EXPECT_EQ(text_of(record_plan(prompt, 0)), " INPUT OUTPUT FILE NAME");
     EXPECT_EQ(text_of(full), std::string(45, ' '));
 }
 
-TEST(FixedRecord, NoneWhereTheItemsMakeAnythingButOneRecordOfKnownColumns) {
-    static_assert(!fixed_record(report_header, 2).valid);        // five records, A without a width
-    static_assert(!fixed_record(comparison::station_record, 2).valid);  // an integer field
-    static_assert(!fixed_record(station_line, 5).valid);         // the fifth item begins a record
-    static_assert(!fixed_record(program_layout("(1X,A8,/,F11.4)"), 1).valid);  // the finish ends two
-    static_assert(!fixed_record(program_layout("(' LINE ONE',/,' LINE TWO',/)"), 0).valid);
-    static_assert(!fixed_record(program_layout("(F100.4,F100.4)"), 2).valid);  // too long
-    static_assert(fixed_record(long_line, 8).valid && fixed_record(long_line, 8).length == 85);
-    static_assert(!fixed_record(program_layout("(F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0)"), 9).valid);
+// The same plan serves the reads: the coordinate file's records as steps,
+// in order, with their columns, widths and decimals.
+TEST(RecordPlan, TheReadsStepsInTheOrderOfTheRecord) {
+    constexpr RecordPlan station = record_plan(comparison::station_record, 2);
+    static_assert(station.one_record && station.step_count == 4 && station.items == 2);
+    static_assert(station.steps[0].kind == records::ElementKind::advance && station.steps[0].count == 3 &&
+                  station.steps[0].item == 0);
+    static_assert(station.steps[1].field.kind == records::FieldKind::integer && station.steps[1].at == 3);
+    static_assert(station.steps[2].count == 1 && station.steps[2].at == 4 && station.steps[2].item == 1);
+    static_assert(station.steps[3].field.kind == records::FieldKind::text &&
+                  station.steps[3].field.width == 0 && station.steps[3].at == 5 && !station.known_columns);
+    constexpr RecordPlan coordinates = record_plan(comparison::coordinate_record, 4);
+    static_assert(coordinates.step_count == 5 && field_of(coordinates, 1).at == 4 &&
+                  field_of(coordinates, 2).at == 18 && field_of(coordinates, 3).at == 31 &&
+                  field_of(coordinates, 3).field.width == 11);
+    static_assert(readable<std::int32_t&, Name>(station));
+    static_assert(readable<std::int32_t&, double&, double&, double&>(coordinates));
+    SUCCEED();
+}
+
+TEST(RecordPlan, NoneWhereTheItemsMakeAnythingButOneRecordOfKnownColumns) {
+    static_assert(!writable(record_plan(report_header, 2)));        // five records, A without a width
+    static_assert(!writable(record_plan(comparison::station_record, 2)));  // an integer field
+    static_assert(!writable(record_plan(station_line, 5)));         // the fifth item begins a record
+    static_assert(!writable(record_plan(program_layout("(1X,A8,/,F11.4)"), 1)));  // the finish ends two
+    static_assert(!writable(record_plan(program_layout("(' LINE ONE',/,' LINE TWO',/)"), 0)));
+    static_assert(!writable(record_plan(program_layout("(F100.4,F100.4)"), 2)));  // too long
+    static_assert(writable(record_plan(long_line, 8)) && record_plan(long_line, 8).length == 85);
+    static_assert(writable(record_plan(program_layout("(F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0,F1.0)"), 9)));
+    // A read takes advances and fields of one record only, each item of its
+    // field's kind, and only one-column integer fields.
+    static_assert(!readable<std::int32_t&, Name>(record_plan(program_layout("(3X,I2,1X,A)"), 2)));
+    static_assert(!readable<std::int32_t&, Name>(record_plan(program_layout("(' ',I1,1X,A)"), 2)));
+    static_assert(!readable<std::int32_t&, Name>(record_plan(program_layout("(3X,I1,/,A)"), 2)));
+    static_assert(!readable<double&, Name>(record_plan(comparison::station_record, 2)));
+    static_assert(!readable<std::int32_t&, Name, double&>(record_plan(comparison::station_record, 3)));
+    static_assert(!readable<>(record_plan(comparison::station_record, 0)));
+    static_assert(!readable<std::int32_t&, double&>(record_plan(comparison::coordinate_record, 2)),
+                  "fields left without an item");
     SUCCEED();
 }
 
@@ -117,7 +160,7 @@ struct Trace {
 
 // Standard output is a socket of packets, so that each write arrives as
 // one message.
-class FixedStatement : public testing_support::Scratch {
+class PlannedWrite : public testing_support::Scratch {
 protected:
     void SetUp() override {
         Scratch::SetUp();
@@ -144,16 +187,18 @@ protected:
         }
     }
 
-    // The lines to unit 3 and then to the console, each by one statement.
-    Trace run(const std::vector<Line>& lines, bool fixed, const std::string& report) {
+    // The lines to unit 3 and then to the console, each by one statement,
+    // or both by one call (whose trace holds one entry per line).
+    Trace run(const std::vector<Line>& lines, By by, const std::string& report) {
         records::set_up_record_layer();
         Trace t;
         EXPECT_EQ(records::open_unit(3, report, "UNKNOWN", true), 0);
         for (const Line& l : lines) {
             for (std::int32_t unit : {3, records::console_unit}) {
-                write_line(unit, l, fixed);
+                write_line(unit, l, by);
                 take_console(t);
                 t.report.emplace_back(std::filesystem::file_size(report), records::find_unit(3)->out_len);
+                if (by == By::plan_to_both) break;
             }
         }
         records::close_unit(3);
@@ -166,28 +211,34 @@ protected:
     int reader_ = -1;
 };
 
-TEST_F(FixedStatement, SameBytesAndWritesAsTheWalk) {
+TEST_F(PlannedWrite, SameBytesAndWritesAsTheWalk) {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         const std::vector<Line> lines = random_lines(seed, 2500);
-        const Trace walked = run(lines, false, "WALKED.TXT");
-        const Trace fixed = run(lines, true, "FIXED.TXT");
+        const Trace walked = run(lines, By::walk, "WALKED.TXT");
         ASSERT_GT(walked.file.size(), 100000u);
-        EXPECT_EQ(walked.console.size(), fixed.console.size());
-        for (std::size_t i = 0; i < std::min(walked.console.size(), fixed.console.size()); ++i) {
-            ASSERT_EQ(walked.console[i], fixed.console[i]) << "console write " << i;
+        for (By by : {By::plan, By::plan_to_both}) {
+            SCOPED_TRACE(by == By::plan ? "by the plan" : "by the plan, to both units");
+            const Trace planned = run(lines, by, "PLANNED.TXT");
+            EXPECT_EQ(walked.console.size(), planned.console.size());
+            for (std::size_t i = 0; i < std::min(walked.console.size(), planned.console.size()); ++i) {
+                ASSERT_EQ(walked.console[i], planned.console[i]) << "console write " << i;
+            }
+            // One call to both units stands for two statements of the walk.
+            const std::size_t per_entry = by == By::plan_to_both ? 2 : 1;
+            ASSERT_EQ(walked.report.size(), planned.report.size() * per_entry);
+            for (std::size_t i = 0; i < planned.report.size(); ++i) {
+                ASSERT_EQ(walked.report[(i + 1) * per_entry - 1], planned.report[i]) << "after entry " << i;
+            }
+            EXPECT_TRUE(walked.file == planned.file);
         }
-        for (std::size_t i = 0; i < std::min(walked.report.size(), fixed.report.size()); ++i) {
-            ASSERT_EQ(walked.report[i], fixed.report[i]) << "after statement " << i;
-        }
-        EXPECT_TRUE(walked.file == fixed.file);
-        EXPECT_TRUE(walked == fixed);
     }
 }
 
-// The kept record shows a value again only in its own field: never the
-// value's neighbour, the other zero, or the value of another field.
-TEST_F(FixedStatement, AFieldIsEditedAgainForAnyOtherValue) {
+// A value shows only in its own field, edited afresh for every line: never
+// as the value's neighbour, the other zero, or the value of another field
+// or of the line before.
+TEST_F(PlannedWrite, AFieldIsEditedAgainForAnyOtherValue) {
     const double x = 12.34565, above = std::nextafter(x, 20.0);
     std::vector<Line> lines;
     for (const auto& [n, e, z] : std::vector<std::tuple<double, double, double>>{
@@ -197,9 +248,9 @@ TEST_F(FixedStatement, AFieldIsEditedAgainForAnyOtherValue) {
         lines.push_back({1, "STA1    ", {e, n}});
         lines.push_back({2, "STA1    ", {z}});
     }
-    const Trace fixed = run(lines, true, "FIXED.TXT");
-    EXPECT_TRUE(fixed == run(lines, false, "WALKED.TXT"));
-    EXPECT_EQ(fixed.file.substr(0, 47 + 35 + 47 + 47),
+    const Trace planned = run(lines, By::plan, "PLANNED.TXT");
+    EXPECT_TRUE(planned == run(lines, By::walk, "WALKED.TXT"));
+    EXPECT_EQ(planned.file.substr(0, 47 + 35 + 47 + 47),
               " STA1         12.3456     12.3456     12.3456\r\n"
               " STA1         12.3456     12.3456\r\n"
               " STA1                                 12.3456\r\n"
@@ -215,7 +266,7 @@ struct Ending {
     bool operator==(const Ending&) const = default;
 };
 
-class FixedStatementFailure : public testing_support::Scratch {
+class PlannedWriteFailure : public testing_support::Scratch {
 protected:
     static Ending ending_of(const std::function<void()>& body) {
         pid_t child = fork();
@@ -238,11 +289,12 @@ protected:
     }
 };
 
-// Each case runs once with the walk and once with the fixed statement; the
-// two must end alike, report and all.
-TEST_F(FixedStatementFailure, EndsTheRunAsTheWalkDoes) {
-    auto lines = [](bool fixed, std::int32_t unit, int count) {
-        for (int i = 0; i < count; ++i) write_line(unit, Line{0, "STA1    ", {0.5, -1.5, 1e300}}, fixed);
+// Each case runs once with the walk and once by the plan; the two must end
+// alike, report and all.
+TEST_F(PlannedWriteFailure, EndsTheRunAsTheWalkDoes) {
+    auto lines = [](bool planned, std::int32_t unit, int count) {
+        const Line line{0, "STA1    ", {0.5, -1.5, 1e300}};
+        for (int i = 0; i < count; ++i) write_line(unit, line, planned ? By::plan : By::walk);
     };
     struct Case {
         const char* what;
@@ -250,43 +302,43 @@ TEST_F(FixedStatementFailure, EndsTheRunAsTheWalkDoes) {
         const char* report;
     } cases[] = {
         {"a unit not connected",
-         [&](bool fixed) {
+         [&](bool planned) {
              records::set_up_record_layer();
-             lines(fixed, 7, 1);
+             lines(planned, 7, 1);
          },
          "\r\nrun-time error F6412: WRITE(?)\r\n- invalid file name or request\r\n"},
         {"a full report file, at its first full block",
-         [&](bool fixed) {
+         [&](bool planned) {
              records::set_up_record_layer();
              records::open_unit(3, "/dev/full", "OLD", true);
-             lines(fixed, 3, 30);
+             lines(planned, 3, 30);
          },
          "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n"},
         {"a full console",
-         [&](bool fixed) {
+         [&](bool planned) {
              int full = ::open("/dev/full", O_WRONLY);
              dup2(full, 1);
              records::set_up_record_layer();
-             lines(fixed, records::console_unit, 2);
+             lines(planned, records::console_unit, 2);
          },
          "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
         {"a console nobody reads, which is no failure",
-         [&](bool fixed) {
+         [&](bool planned) {
              int pipe_ends[2];
              if (pipe(pipe_ends) != 0) _exit(98);
              ::close(pipe_ends[0]);
              dup2(pipe_ends[1], 1);
              records::set_up_record_layer();
-             lines(fixed, records::console_unit, 3);
+             lines(planned, records::console_unit, 3);
              records::stop_run();
          },
          ""},
         {"a file that may only be read",
-         [&](bool fixed) {
+         [&](bool planned) {
              if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(97);
              records::set_up_record_layer();
              if (records::open_unit(3, "RO.TXT", "UNKNOWN", true) != 0) _exit(96);
-             lines(fixed, 3, 1);
+             lines(planned, 3, 1);
          },
          "\r\nrun-time error F6421: WRITE(RO.TXT)\r\n- write refused: no write access\r\n"},
     };
@@ -296,10 +348,10 @@ TEST_F(FixedStatementFailure, EndsTheRunAsTheWalkDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Ending walked = ending_of([&] { c.body(false); });
-        const Ending fixed = ending_of([&] { c.body(true); });
+        const Ending planned = ending_of([&] { c.body(true); });
         EXPECT_EQ(walked.err, c.report);
         EXPECT_EQ(walked.status, *c.report ? 1 : 0);
-        EXPECT_TRUE(walked == fixed) << "status " << fixed.status << ", standard error [" << fixed.err << "]";
+        EXPECT_TRUE(walked == planned) << "status " << planned.status << ", standard error [" << planned.err << "]";
     }
 }
 

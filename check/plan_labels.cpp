@@ -1,0 +1,78 @@
+// Label placement: greedy, in order of importance; each label tries eight
+// places around its station (right, past its bar, left, above, below, then
+// the corners) and takes the first that is free.
+#include "check/plan_labels.h"
+
+#include <algorithm>
+
+namespace check {
+namespace {
+
+constexpr long double gap = 5, height = label_font + 2, station_room = 4;
+
+Box text_box(long double x, long double baseline, std::size_t chars) {
+    return {x, baseline - label_font, x + label_char_width * static_cast<long double>(chars),
+            baseline + height - label_font};
+}
+
+bool inside(const Box& b, const Box& plot) {
+    return b.x0 >= plot.x0 && b.x1 <= plot.x1 && b.y0 >= plot.y0 && b.y1 <= plot.y1;
+}
+
+// Whether the segment passes through the box: the part of it left after
+// clipping to each side in turn is not empty.
+bool crosses(const Segment& s, const Box& b) {
+    long double t0 = 0, t1 = 1, dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const long double p[4] = {-dx, dx, -dy, dy};
+    const long double q[4] = {s.x0 - b.x0, b.x1 - s.x0, s.y0 - b.y0, b.y1 - s.y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        long double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot) {
+    std::size_t tried = std::min(labels.size(), most_labels);
+    std::vector<Box> taken;  // the labelled stations, then the labels placed
+    for (std::size_t i = 0; i < tried; ++i) {
+        const Label& l = labels[i];
+        taken.push_back({l.x - station_room, l.y - station_room, l.x + station_room, l.y + station_room});
+    }
+    auto free = [&](const Box& b) {
+        for (const Box& t : taken) {
+            if (b.overlaps(t)) return false;
+        }
+        for (std::size_t i = 0; i < tried; ++i) {
+            if (crosses(labels[i].arrow, b) || crosses(labels[i].bar, b)) return false;
+        }
+        return true;
+    };
+    std::vector<PlacedLabel> placed;
+    for (std::size_t i = 0; i < tried; ++i) {
+        const Label& l = labels[i];
+        long double w = label_char_width * static_cast<long double>(l.text.size());
+        const long double right = l.x + gap + 4, left = l.x - gap - w, mid = l.x - w / 2;
+        const long double level = l.y + label_font / 2 - 1, above = l.y - gap - 2, below = l.y + gap + label_font;
+        const long double places[8][2] = {{right, level}, {left, level}, {mid, above}, {mid, below},
+                                          {right, above}, {left, above}, {right, below}, {left, below}};
+        for (const auto& p : places) {
+            Box b = text_box(p[0], p[1], l.text.size());
+            if (!inside(b, plot) || !free(b)) continue;
+            taken.push_back(b);
+            placed.push_back({i, p[0], p[1]});
+            break;
+        }
+    }
+    return placed;
+}
+
+}  // namespace check

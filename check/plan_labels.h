@@ -1,0 +1,41 @@
+// The name labels of the plan view: a bounded number of marks, the most
+// important first, each labelled beside its station where its text crosses
+// no label already placed and no mark of a station so labelled, and stays
+// inside the plot. Used by the plan view only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace check {
+
+struct Box {
+    long double x0, y0, x1, y1;
+    bool overlaps(const Box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+
+struct Segment {
+    long double x0, y0, x1, y1;
+};
+
+struct Label {
+    std::string text;
+    long double x, y;         // the station, pixels
+    Segment arrow, bar;       // its marks; of no length where it has none
+};
+
+struct PlacedLabel {
+    std::size_t label;  // index into the list given
+    long double x, y;   // start of the text's baseline
+};
+
+inline constexpr std::size_t most_labels = 40;
+// The label's font size in pixels, and a width per character that no glyph
+// of a sans-serif font at that size exceeds by much.
+inline constexpr long double label_font = 11, label_char_width = 7;
+
+// Places as many of the first `most_labels` labels as fit, in their order.
+std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot);
+
+}  // namespace check

@@ -1,0 +1,183 @@
+// The title block and the legend. Each line of either is a row of its own,
+// 18 pixels below the one before; a row's sample stands in the first 80
+// pixels and its text after them, so that no two pieces meet.
+#include "check/plan_legend.h"
+
+#include "check/number_text.h"
+#include "check/svg_text.h"
+
+#include <string>
+#include <vector>
+
+namespace check {
+namespace {
+
+constexpr long double row_height = 18, text_indent = 92;
+
+enum Row {
+    both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
+    beyond_rest_row, one_file_rest_row, unplaced_row, rows
+};
+
+std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
+    std::vector<Row> shown = {both_row, first_row, second_row, vector_row, bar_row};
+    if (t.horizontal || t.vertical) shown.push_back(tolerance_row);
+    if (c.cut) shown.push_back(cut_row);
+    if (c.labelled + c.unlabelled > 0) shown.push_back(label_row);
+    if (c.dots_thinned) shown.push_back(dots_row);
+    if (c.thinned) shown.push_back(thinned_row);
+    if (c.beyond_rest > 0) shown.push_back(beyond_rest_row);
+    if (c.one_file_rest > 0) shown.push_back(one_file_rest_row);
+    if (c.unplaced > 0) shown.push_back(unplaced_row);
+    return shown;
+}
+
+std::string cell(const PlanCounts& c) { return std::string(decimal_text(c.cell, 0).view()) + " px"; }
+
+std::string times(long double ratio) { return std::string(decimal_text(ratio, ratio < 10 ? 2 : 0).view()); }
+
+std::string metres(long double m) { return std::string(decimal_text(m, decimals_for(m)).view()) + " m"; }
+
+// A bar of a round number of metres of difference, with end ticks.
+void scale_bar(TextOut& out, long double x0, long double y0, long double length) {
+    out << "<path class=\"tick\" fill=\"none\" stroke-width=\"1.5\" d=\"M" << px(x0).view() << ','
+        << px(y0 - 4).view() << "V" << px(y0).view() << "H" << px(x0 + length).view() << "V" << px(y0 - 4).view()
+        << "\"/>";
+}
+
+// One group per row's sample, so that its pieces count as one.
+void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
+    long double mid = y - 4;
+    OneFileMarks one = one_file_marks(c.dots_thinned);
+    out << "<g>";
+    switch (row) {
+    case both_row:
+        out << "<circle class=\"both sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
+            << "\" r=\"2.5\"/>";
+        break;
+    case first_row:
+        out << "<circle class=\"only-first sample\" cx=\"" << px(x + 40).view() << "\" cy=\"" << px(mid).view()
+            << "\" r=\"" << one.ring_radius << "\"/>";
+        break;
+    case second_row:
+        out << "<rect class=\"only-second sample\" x=\"" << px(x + 40 - one.half_square).view() << "\" y=\""
+            << px(mid - one.half_square).view() << "\" width=\"" << one.square_side << "\" height=\""
+            << one.square_side << "\"/>";
+        break;
+    case vector_row:
+        if (s.vectors.px_per_metre > 0) scale_bar(out, x, y, s.vectors.bar_metres * s.vectors.px_per_metre);
+        break;
+    case bar_row:
+        if (s.bars.px_per_metre > 0) scale_bar(out, x, y, s.bars.bar_metres * s.bars.px_per_metre);
+        break;
+    case tolerance_row:
+        out << "<line class=\"vector beyond sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view()
+            << "\" x2=\"" << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
+        break;
+    case cut_row:
+        out << "<line class=\"vector sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""
+            << px(x + 40).view() << "\" y2=\"" << px(mid).view() << "\"/><path class=\"cut sample\" d=\"M"
+            << px(x + 24).view() << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "M" << px(x + 28).view()
+            << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "\"/>";
+        break;
+    default: break;
+    }
+    out << "</g>\n";
+}
+
+// "horizontal 0.0100 m, vertical 0.0100 m", each only where given.
+std::string tolerance_phrase(const Tolerances& t) {
+    std::string phrase;
+    if (t.horizontal) phrase.append("horizontal ").append(t.horizontal->text()).append(" m");
+    if (t.horizontal && t.vertical) phrase.append(", ");
+    if (t.vertical) phrase.append("vertical ").append(t.vertical->text()).append(" m");
+    return phrase;
+}
+
+std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
+    switch (row) {
+    case both_row: return "station in both files, at its position in FIRST";
+    case first_row: return "station only in FIRST";
+    case second_row: return "station only in SECOND, at its position in SECOND";
+    case vector_row:
+        if (s.vectors.px_per_metre == 0) return "arrows: no horizontal difference";
+        return metres(s.vectors.bar_metres) + ": arrow from the position in FIRST toward the one in SECOND, " +
+               "enlarged " + times(s.vectors.px_per_metre / s.ground) + " times";
+    case bar_row:
+        if (s.bars.px_per_metre == 0) return "bars: no elevation difference";
+        return metres(s.bars.bar_metres) + ": bar of the change in elevation, up where SECOND is higher, " +
+               "enlarged " + times(s.bars.px_per_metre / s.ground) + " times";
+    case tolerance_row: return "red: beyond tolerance, " + tolerance_phrase(t);
+    case cut_row: {
+        // Only a scale of some length cuts.
+        auto longest = [](const DifferenceScale& d, const char* what) {
+            return d.px_per_metre > 0 ? std::string(decimal_text(d.longest, 0).view()) + " px (" + what + ")" : "";
+        };
+        std::string arrow = longest(s.vectors, "arrow"), bar = longest(s.bars, "bar");
+        return "cut: longer than " + arrow + (arrow.empty() || bar.empty() ? "" : " or ") + bar +
+               ", its true size in its label";
+    }
+    case label_row:
+        return "labels: " + grouped(c.labelled) + (c.labelled == 1 ? " station" : " stations") +
+               " beyond or cut, the largest first" +
+               (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
+    case dots_row:
+        return grouped(c.dots) + " stations in both files thinned to a dot per cell of " + cell(c) +
+               ", at their mean position";
+    case thinned_row:
+        return grouped(c.ordinary) + " compared within tolerance thinned to their mean arrow and bar per cell";
+    case beyond_rest_row:
+        return grouped(c.beyond_rest) + " more beyond tolerance, smaller: a red dot per cell";
+    case one_file_rest_row: return grouped(c.one_file_rest) + " more in one file only: one mark per cell";
+    case unplaced_row: return grouped(c.unplaced) + " without a position, not drawn";
+    default: return "";
+    }
+}
+
+void text_line(TextOut& out, long double x, long double y, std::string_view text) {
+    out << "<text x=\"" << px(x).view() << "\" y=\"" << px(y).view() << "\">";
+    escaped(out, text);
+    out << "</text>\n";
+}
+
+}  // namespace
+
+void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s) {
+    const Tolerances& t = in.tolerances;
+    bool given = t.horizontal || t.vertical;
+    const Counts& n = f.counts;
+    std::string counts = grouped(n.first) + " in FIRST, " + grouped(n.second) + " in SECOND, " + grouped(n.compared) +
+                         " compared, " + grouped(n.only_first) + " only in FIRST, " + grouped(n.only_second) +
+                         " only in SECOND";
+    if (given) counts += "; " + grouped(f.beyond.size()) + " beyond tolerance";
+    title_ = {std::string("FIRST: ").append(in.first_name), std::string("SECOND: ").append(in.second_name),
+              given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
+              "stations: " + counts};
+    for (Row row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
+    counts_ = c, scales_ = s;
+}
+
+long double Legend::height() const { return row_height * static_cast<long double>(rows_.size()) + 12; }
+
+void Legend::write_title(TextOut& out, long double x) const {
+    out << "<g id=\"title\">\n";
+    long double y = 22;
+    for (const std::string& line : title_) {
+        text_line(out, x, y, line);
+        y += row_height;
+    }
+    out << "</g>\n";
+}
+
+void Legend::write(TextOut& out, long double x, long double top) const {
+    out << "<g id=\"legend\">\n";
+    long double y = top + 12;
+    for (const auto& [row, text] : rows_) {
+        sample(out, static_cast<Row>(row), counts_, scales_, x, y);
+        text_line(out, x + text_indent, y, text);
+        y += row_height;
+    }
+    out << "</g>\n";
+}
+
+}  // namespace check
