@@ -69,6 +69,38 @@ TEST(Analysis, TheResurveyCsvKeepsTheRawDifferencesAndAddsTheResiduals) {
     EXPECT_LT(std::fabs(std::stod(stable[16])), 0.005);
 }
 
+// The plan view draws the residuals (the stations that stay have short
+// arrows) and a diamond around each station left out of the fit, centred
+// on its dot.
+TEST(Analysis, ThePlanMarksTheStationsLeftOut) {
+    TempDir dir;
+    copy_resurvey(dir);
+    harness::Result r = check(dir, {"--fit", "helmert", "-t", "0.01", "--svg", "plan.svg", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string svg = dir.read("plan.svg");
+    std::size_t group = svg.find("<g id=\"left-out\">\n");
+    ASSERT_NE(group, std::string::npos);
+    std::vector<std::string> marks = lines(svg.substr(group), "\n");
+    std::vector<std::string> centres;
+    for (std::size_t k = 1; k < marks.size() && marks[k] != "</g>"; ++k) {
+        // M x,y-6 L x+6,y ...: the second point's y and the first point's x.
+        std::string d = marks[k].substr(marks[k].find("d=\"M") + 4);
+        std::string x = d.substr(0, d.find(','));
+        std::string second = d.substr(d.find('L') + 1);
+        std::string y = second.substr(second.find(',') + 1, second.find('L') - second.find(',') - 1);
+        centres.push_back("cx=\"" + x + "\" cy=\"" + y + "\"");
+    }
+    EXPECT_EQ(centres.size(), 3u);
+    for (const std::string& c : centres) {
+        EXPECT_NE(svg.find("<circle class=\"beyond\" " + c), std::string::npos) << c;
+    }
+    EXPECT_NE(svg.find("left out of the fit: 3 stations"), std::string::npos);
+    EXPECT_NE(svg.find("after the helmert fit: FIRST's positions transformed onto SECOND"), std::string::npos);
+    harness::Result plain = check(dir, {"-t", "0.01", "--svg", "raw.svg", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(dir.read("raw.svg").find("id=\"left-out\""), std::string::npos);
+}
+
 // A site at survey coordinates, SECOND its image under a known Helmert
 // (20 seconds, +15 ppm, +0.120 / -0.080 m, Z +0.030 m) with three stations
 // moved, both written with four decimals.
