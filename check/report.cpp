@@ -130,13 +130,13 @@ void elevations_section(TextOut& out, const Inputs& in) {
     const ElevationsMissing& b = in.second_elevations;
     std::size_t below = a.below_zero + b.below_zero;
     if (in.negative_elevations) {
-        out << "Elevations taken as missing: 0 or empty; below 0 taken as values\n";
+        out << "Elevations taken as missing (zero or empty; below zero taken as values)\n";
         count_line(out, "in FIRST", a.zero);
         count_line(out, "in SECOND", b.zero);
         count_line(out, "below 0, taken as values", below);
         return;
     }
-    out << "Elevations taken as missing: 0, empty or below 0\n";
+    out << "Elevations taken as missing (zero, empty or below zero)\n";
     count_line(out, "in FIRST", a.zero + a.below_zero);
     count_line(out, "in SECOND", b.zero + b.below_zero);
     count_line(out, "below 0 among them", below);
