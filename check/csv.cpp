@@ -3,11 +3,11 @@
 // would take for a formula gets a ' in front, the usual guard.
 #include "check/csv.h"
 
+#include "check/analysis_csv.h"
 #include "check/number_text.h"
 #include "check/text_out.h"
 
 namespace check {
-namespace {
 
 void name_field(TextOut& out, std::string_view name) {
     bool formula = !name.empty() && std::string_view("=+-@\t\r").find(name[0]) != std::string_view::npos;
@@ -30,6 +30,8 @@ void difference_field(TextOut& out, bool formed, double value) {
     if (formed) out << difference_text(value).view();
 }
 
+namespace {
+
 // E, N and Z of a station as read, or empty fields for no station; at 4
 // decimals by the same real editing as the differences.
 void coordinate_fields(TextOut& out, const Station* s) {
@@ -43,11 +45,15 @@ void coordinate_fields(TextOut& out, const Station* s) {
 
 void write_csv(std::FILE* stream, const Inputs& in) {
     TextOut out(stream);
-    out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n";
-    SearchInOrder in_first(in.first, in.second);
+    out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z";
+    write_analysis_header(out, in);
+    out << "\r\n";
+    SearchInOrder in_raw(raw_first(in), in.second), in_first(in.first, in.second);
     for (std::size_t i = 0; i < in.second.count(); ++i) {
         const Station& s = in.second[i];
-        Pair p = pair_of(in_first.find(i), s, in.tolerances);
+        // The differences as read; the verdict, after a fit, on the residuals.
+        Pair p = pair_of(in_raw.find(i), s, in.tolerances);
+        Pair judged = pair_of(in_first.find(i), s, in.tolerances);
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
             out << ",only-second,,,,,";
@@ -58,10 +64,15 @@ void write_csv(std::FILE* stream, const Inputs& in) {
             difference_field(out, p.elevation, p.d.elevation);
             out << ',';
             if (p.north && p.east) out << p.distance_text.view();
-            out << ',' << broken_name(p.broken);
+            out << ',' << broken_name(judged.broken);
         }
         coordinate_fields(out, p.first);
         coordinate_fields(out, &s);
+        if (p.first != nullptr) {
+            write_analysis_fields(out, in, i, judged);
+        } else {
+            write_analysis_blanks(out, in);
+        }
         out << "\r\n";
     }
     SearchInOrder in_second(in.second, in.first);
@@ -71,6 +82,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         out << ",only-first,,,,,";
         coordinate_fields(out, &in.first[i]);
         coordinate_fields(out, nullptr);
+        write_analysis_blanks(out, in);
         out << "\r\n";
     }
 }

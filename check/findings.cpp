@@ -120,7 +120,7 @@ Pair pair_of(const Station* first, const Station& second, const Tolerances& tole
 }
 
 bool find(const StationTable& first, const StationTable& second, const Tolerances& tolerances,
-          Findings* f) {
+          Findings* f, const PairSeen& seen) {
     Counts& c = f->counts;
     c.first = first.count();
     c.second = second.count();
@@ -133,6 +133,7 @@ bool find(const StationTable& first, const StationTable& second, const Tolerance
                 continue;
             }
             ++c.compared;
+            if (seen) seen(i, p);
             if (p.north) f->north.add(p.d.north, i);
             if (p.east) f->east.add(p.d.east, i);
             if (p.elevation) f->elevation.add(p.d.elevation, i);

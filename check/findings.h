@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -77,8 +78,11 @@ struct Findings {
     Names first, second;
 };
 
+// Shown each compared station of SECOND (its entry) as the comparison forms it.
+using PairSeen = std::function<void(std::size_t, const Pair&)>;
+
 // False when there is no memory for the work.
 bool find(const StationTable& first, const StationTable& second, const Tolerances& tolerances,
-          Findings* findings);
+          Findings* findings, const PairSeen& seen = {});
 
 }  // namespace check

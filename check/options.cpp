@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #ifndef STADIFF_VERSION
 #define STADIFF_VERSION "unknown"
@@ -17,7 +19,18 @@
 namespace check {
 namespace {
 
-enum : int { horizontal_option = 256, vertical_option, csv_option, svg_option, list_option, negative_option };
+enum : int {
+    horizontal_option = 256,
+    vertical_option,
+    csv_option,
+    svg_option,
+    list_option,
+    negative_option,
+    match_radius_option,
+    fit_option,
+    stable_option,
+    sigma_option,
+};
 
 constexpr option long_options[] = {
     {"tolerance", required_argument, nullptr, 't'},
@@ -27,6 +40,10 @@ constexpr option long_options[] = {
     {"svg", required_argument, nullptr, svg_option},
     {"list", no_argument, nullptr, list_option},
     {"negative-elevations", no_argument, nullptr, negative_option},
+    {"match-radius", required_argument, nullptr, match_radius_option},
+    {"fit", required_argument, nullptr, fit_option},
+    {"stable", required_argument, nullptr, stable_option},
+    {"sigma", required_argument, nullptr, sigma_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -48,12 +65,23 @@ constexpr const char* help_text =
     "      --negative-elevations\n"
     "                        an elevation below 0 is a value; without it, as in\n"
     "                        STADIFF, an elevation of 0 or below is missing\n"
+    "      --match-radius H[,V]\n"
+    "                        pair stations found in one file only by position:\n"
+    "                        each the other's only candidate within H metres\n"
+    "                        horizontally (and V vertically)\n"
+    "      --fit MODEL       fit FIRST onto SECOND first and check the residuals:\n"
+    "                        shift, rigid, helmert (plane, with a Z shift) or\n"
+    "                        similarity (3D, 7 parameters); robust unless --stable\n"
+    "      --stable FILE     fit on the stations named in FILE, one a line\n"
+    "      --sigma S[,SZ]    a-priori standard deviation of a coordinate, metres:\n"
+    "                        list the differences significant at 95 %\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one or no\n"
-    "station in both files, 2 trouble (a bad option, a file that cannot be read or\n"
-    "written, a file without station records).\n";
+    "Exit status: 0 nothing beyond a tolerance, 1 some station beyond one or\n"
+    "significant, or no station in both files, 2 trouble (a bad option, a file\n"
+    "that cannot be read or written, a file without station records, a fit that\n"
+    "cannot be made).\n";
 
 void put(const char* text) {
     std::fputs(text, stdout);
@@ -64,6 +92,34 @@ int usage_error(std::string_view name, std::string_view reason) {
     complain(name, reason);
     std::fprintf(stderr, "Try 'stadiff-check --help' for more information.\n");
     return trouble;
+}
+
+// A number of metres more than 0, written as a tolerance is.
+bool parse_positive(std::string_view text, double* value) {
+    std::optional<Tolerance> t = Tolerance::parse(text);
+    if (!t || !(t->metres() > 0)) return false;
+    *value = t->metres();
+    return true;
+}
+
+// One or two numbers of metres, "A" or "A,B", each more than 0; B is A
+// when left out.
+bool parse_positive_pair(std::string_view text, double* a, double* b, bool* second_given) {
+    std::size_t comma = text.find(',');
+    *second_given = comma != std::string_view::npos;
+    if (!parse_positive(text.substr(0, comma), a)) return false;
+    if (!*second_given) {
+        *b = *a;
+        return true;
+    }
+    return parse_positive(text.substr(comma + 1), b);
+}
+
+std::optional<Model> model_named(std::string_view name) {
+    for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {
+        if (name == model_name(m)) return m;
+    }
+    return std::nullopt;
 }
 
 // The option as the user wrote it, for a message: "--csv" or "-t".
@@ -115,6 +171,34 @@ int parse_options(int argc, char** argv, Options* options) {
             break;
         case list_option: options->list = true; break;
         case negative_option: options->negative_elevations = true; break;
+        case match_radius_option:
+        case sigma_option: {
+            double a = 0, b = 0;
+            bool both = false;
+            if (!parse_positive_pair(optarg, &a, &b, &both)) {
+                return usage_error(c == sigma_option ? "--sigma" : "--match-radius",
+                                   std::string("'").append(optarg).append("' is not a number of metres, or two "
+                                                                          "with a comma, each more than 0"));
+            }
+            AnalysisOptions& an = options->analysis;
+            if (c == sigma_option) {
+                an.sigma = Sigma{a, b};
+            } else {
+                an.match_radius = Radius{a, both ? std::optional<double>(b) : std::nullopt};
+            }
+            break;
+        }
+        case fit_option:
+            options->analysis.fit = model_named(optarg);
+            if (!options->analysis.fit) {
+                return usage_error("--fit", std::string("'").append(optarg).append(
+                                                "' is not shift, rigid, helmert or similarity"));
+            }
+            break;
+        case stable_option:
+            if (*optarg == '\0') return usage_error("--stable", "empty file name");
+            options->analysis.stable = optarg;
+            break;
         case 'h': put(help_text); return within_tolerance;
         case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
         case ':': return usage_error(offending(argv), "needs a value");
@@ -126,6 +210,9 @@ int parse_options(int argc, char** argv, Options* options) {
     }
     options->first = argv[optind];
     options->second = argv[optind + 1];
+    if (!options->analysis.stable.empty() && !options->analysis.fit) {
+        return usage_error("--stable", "names the stations of a fit: --fit is needed");
+    }
     if (!options->csv.empty() && options->csv == options->svg) {
         return usage_error(options->csv, options->csv == "-" ? "only one of --csv and --svg can go to standard output"
                                                              : "--csv and --svg name the same file");

@@ -2,6 +2,9 @@
 // the help and version texts. Parsed by the entry before the run starts.
 #pragma once
 
+#include "check/fit.h"
+#include "check/position_match.h"
+#include "check/significance.h"
 #include "check/tolerance.h"
 
 #include <optional>
@@ -14,9 +17,18 @@ struct Tolerances {
     std::optional<Tolerance> vertical;    // on |dZ|
 };
 
+// What stadiff-check works out beyond the comparison by name.
+struct AnalysisOptions {
+    std::optional<Radius> match_radius;  // pair renamed stations by position
+    std::optional<Model> fit;            // a best fit of FIRST onto SECOND first
+    std::string stable;                  // the stations to fit on, one name a line
+    std::optional<Sigma> sigma;          // test the differences for significance
+};
+
 struct Options {
     std::string first, second;
     Tolerances tolerances;
+    AnalysisOptions analysis;
     std::string csv, svg;  // empty: not written; "-": standard output
     bool list = false;     // every unmatched or repeated name, not the first 20
     bool negative_elevations = false;  // an elevation below 0 is a value, not missing

@@ -3,6 +3,7 @@
 // pixels and its text after them, so that no two pieces meet.
 #include "check/plan_legend.h"
 
+#include "check/analysis.h"
 #include "check/number_text.h"
 #include "check/svg_text.h"
 
@@ -16,7 +17,7 @@ constexpr long double row_height = 18, text_indent = 92;
 
 enum Row {
     both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
-    beyond_rest_row, one_file_rest_row, unplaced_row, rows
+    beyond_rest_row, one_file_rest_row, unplaced_row, left_out_row, fit_row, rows
 };
 
 std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
@@ -29,6 +30,7 @@ std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
     if (c.beyond_rest > 0) shown.push_back(beyond_rest_row);
     if (c.one_file_rest > 0) shown.push_back(one_file_rest_row);
     if (c.unplaced > 0) shown.push_back(unplaced_row);
+    if (c.left_out > 0) shown.push_back(left_out_row);
     return shown;
 }
 
@@ -44,6 +46,16 @@ void scale_bar(TextOut& out, long double x0, long double y0, long double length)
         << px(y0 - 4).view() << "V" << px(y0).view() << "H" << px(x0 + length).view() << "V" << px(y0 - 4).view()
         << "\"/>";
 }
+
+}  // namespace
+
+void left_out_mark(TextOut& out, long double x, long double y) {
+    out << "<path class=\"left-out\" d=\"M" << px(x).view() << ',' << px(y - 6).view() << "L" << px(x + 6).view()
+        << ',' << px(y).view() << "L" << px(x).view() << ',' << px(y + 6).view() << "L" << px(x - 6).view() << ','
+        << px(y).view() << "z\"/>";
+}
+
+namespace {
 
 // One group per row's sample, so that its pieces count as one.
 void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
@@ -80,6 +92,7 @@ void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, lon
             << px(x + 24).view() << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "M" << px(x + 28).view()
             << ',' << px(mid - 4).view() << "V" << px(mid + 4).view() << "\"/>";
         break;
+    case left_out_row: left_out_mark(out, x + 40, mid); break;
     default: break;
     }
     out << "</g>\n";
@@ -130,6 +143,9 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
         return grouped(c.beyond_rest) + " more beyond tolerance, smaller: a red dot per cell";
     case one_file_rest_row: return grouped(c.one_file_rest) + " more in one file only: one mark per cell";
     case unplaced_row: return grouped(c.unplaced) + " without a position, not drawn";
+    case left_out_row:
+        return "left out of the fit: " + grouped(c.left_out) + (c.left_out == 1 ? " station" : " stations") +
+               (c.left_out_drawn < c.left_out ? ", the first " + grouped(c.left_out_drawn) + " marked" : std::string());
     default: return "";
     }
 }
@@ -154,6 +170,10 @@ void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, cons
               given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
               "stations: " + counts};
     for (Row row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
+    if (in.analysis != nullptr && in.analysis->fit) {
+        rows_.emplace_back(fit_row, std::string("after the ") + model_name(in.analysis->fit->fit.model) +
+                                        " fit: FIRST's positions transformed onto SECOND, arrows and bars the residuals");
+    }
     counts_ = c, scales_ = s;
 }
 

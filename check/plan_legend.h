@@ -28,6 +28,7 @@ struct PlanCounts {
     std::size_t one_file_rest = 0;              // in one file only, in cells
     bool cut = false;                           // some arrow or bar cut
     std::size_t labelled = 0, unlabelled = 0;   // of the beyond and cut stations
+    std::size_t left_out = 0, left_out_drawn = 0;  // left out of the fit, and of them marked
 };
 
 // The sizes of the one-file marks, in pixels: a ring for FIRST around a
@@ -41,6 +42,9 @@ struct OneFileMarks {
 inline OneFileMarks one_file_marks(bool dense) {
     return dense ? OneFileMarks{"3.5", "3", 1.5L} : OneFileMarks{"5.5", "5", 2.5L};
 }
+
+// A station left out of the fit: a diamond around its dot.
+void left_out_mark(TextOut& out, long double x, long double y);
 
 struct PlanScales {
     long double ground;  // pixels per metre of the plan

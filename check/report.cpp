@@ -2,6 +2,7 @@
 // only for values that need more.
 #include "check/report.h"
 
+#include "check/analysis_report.h"
 #include "check/number_text.h"
 #include "check/text_out.h"
 
@@ -63,10 +64,7 @@ void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
         Pair p = pair_of(in.first, s, in.tolerances);
         out << "  ";
         out.left(shown_name(s), 8) << ' ';
-        out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
-        out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
-        out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-        out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
+        difference_columns(out, p);
         out << "  " << broken_name(p.broken) << '\n';
     }
 }
@@ -132,13 +130,13 @@ void elevations_section(TextOut& out, const Inputs& in) {
     const ElevationsMissing& b = in.second_elevations;
     std::size_t below = a.below_zero + b.below_zero;
     if (in.negative_elevations) {
-        out << "Elevations taken as missing: 0 or empty; below 0 taken as values\n";
+        out << "Elevations taken as missing (zero or empty; below zero taken as values)\n";
         count_line(out, "in FIRST", a.zero);
         count_line(out, "in SECOND", b.zero);
         count_line(out, "below 0, taken as values", below);
         return;
     }
-    out << "Elevations taken as missing: 0, empty or below 0\n";
+    out << "Elevations taken as missing (zero, empty or below zero)\n";
     count_line(out, "in FIRST", a.zero + a.below_zero);
     count_line(out, "in SECOND", b.zero + b.below_zero);
     count_line(out, "below 0 among them", below);
@@ -146,7 +144,9 @@ void elevations_section(TextOut& out, const Inputs& in) {
 }
 
 void differences_section(TextOut& out, const Inputs& in, const Findings& f) {
-    out << "Differences, FIRST minus SECOND (metres)\n";
+    bool fitted = in.analysis != nullptr && in.analysis->fit;
+    out << (fitted ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
+                   : "Differences, FIRST minus SECOND (metres)\n");
     out << "  component      count        mean     std dev         RMS     largest  station\n";
     summary_line(out, "N(Y)", f.north, in.second, true);
     summary_line(out, "E(X)", f.east, in.second, true);
@@ -167,13 +167,26 @@ void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool l
     out << "SECOND  " << in.second_name << '\n';
     out << '\n';
     stations_section(out, f);
+    if (in.analysis != nullptr && in.options->match_radius) {
+        count_line(out, "compared by position", in.analysis->position_pairs.size());
+    }
     out << '\n';
     elevations_section(out, in);
     out << '\n';
+    if (in.analysis != nullptr && in.analysis->fit) {
+        write_fit_section(out, in, list_all);
+        out << '\n';
+    }
     differences_section(out, in, f);
     out << '\n';
     tolerances_section(out, in, f);
+    write_bands_section(out, in);
+    write_significance_section(out, in, list_all);
     out << '\n';
+    if (in.analysis != nullptr && in.options->match_radius) {
+        write_position_section(out, in, list_all);
+        out << '\n';
+    }
     repeated_section(out, in, f, list_all);
     only_in_section(out, in, f, list_all);
 }

@@ -11,13 +11,17 @@
 
 namespace check {
 
+struct Analysis;
+
 struct Inputs {
     std::string_view first_name, second_name;  // the files as opened
-    const StationTable& first;
+    const StationTable& first;  // as the analysis leaves it: renamed pairs, moved by the fit
     const StationTable& second;
     const Tolerances& tolerances;
     ElevationsMissing first_elevations{}, second_elevations{};
     bool negative_elevations = false;  // elevations below 0 were read as values
+    const Analysis* analysis = nullptr;
+    const AnalysisOptions* options = nullptr;
 };
 
 inline constexpr std::size_t listed_names = 20;

@@ -3,6 +3,7 @@
 // the reporter installed here, in this program's own form and with status 2.
 #include "check/run.h"
 
+#include "check/analysis.h"
 #include "check/csv.h"
 #include "check/findings.h"
 #include "check/load.h"
@@ -177,10 +178,18 @@ void check_files() {
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
+    Analysis analysis;
+    Analysed analysed = analyse(*first, *second, o, &analysis);
+    if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
+    if (analysed == Analysed::trouble) end(trouble);
     Findings findings;
-    if (!find(*first, *second, o.tolerances, &findings)) records::fail_run(records::Cause::no_memory);
-    Inputs in{first_name,       second_name,       *first, *second, o.tolerances,
-              first_elevations, second_elevations, o.negative_elevations};
+    auto judged = [&](std::size_t i, const Pair& p) { judge(o, i, p, &analysis); };
+    if (!find(*analysis.working, *second, o.tolerances, &findings, judged)) {
+        records::fail_run(records::Cause::no_memory);
+    }
+    finish_judging(&analysis);
+    Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
+              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
     PlanView plan(in, findings);
     if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
@@ -193,8 +202,8 @@ void check_files() {
             end(trouble);
         }
     }
-    // Nothing compared passes nothing.
-    bool passed = findings.beyond.empty() && findings.counts.compared > 0;
+    // Nothing compared passes nothing; a significant station does not pass.
+    bool passed = findings.beyond.empty() && analysis.significant.empty() && findings.counts.compared > 0;
     end(passed ? within_tolerance : beyond_tolerance);
 }
 

@@ -7,11 +7,12 @@
 //
 // The marks are painted in layers, each a group of its own, so that nothing
 // ordinary covers what matters: the stations, the ordinary differences, the
-// stations in one file only, the differences cut at the longest length, the
-// stations beyond tolerance, and last their labels. A layer with more than
+// stations in one file only, those left out of a fit, the differences cut at
+// the longest length, the stations beyond tolerance, and last their labels. A layer with more than
 // `drawn_whole` marks is thinned to one mark per cell of the picture.
 #include "check/svg.h"
 
+#include "check/analysis.h"
 #include "check/load.h"
 #include "check/plan_grid.h"
 #include "check/plan_labels.h"
@@ -107,6 +108,7 @@ private:
     void stations();
     void ordinary();
     void one_file();
+    void left_out();
     void compared(const Kind& kind, const char* layer, bool beyond);
     void choose_labels();
     void labels();
@@ -232,6 +234,10 @@ void Plan::sort_marks() {
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
+    if (in_.analysis != nullptr && in_.analysis->fit) {
+        counts_.left_out = in_.analysis->fit->left_out;
+        counts_.left_out_drawn = std::min(counts_.left_out, drawn_whole);
+    }
     counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
 }
 
@@ -274,6 +280,7 @@ void Plan::header() {
             "circle.beyond{fill:#e00000}\n"
             ".vector.beyond{stroke:#e00000;marker-end:url(#arrow-beyond)}\n"
             ".bar.beyond,.cut.beyond{stroke:#e00000}\n"
+            ".left-out{fill:none;stroke:#555;stroke-width:1.5}\n"
             "</style>\n<defs>\n"
             "<marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#1f5fbf\"/></marker>\n"
@@ -487,6 +494,23 @@ void Plan::one_file() {
     out_ << "</g>\n";
 }
 
+// The stations left out of a fit, each a diamond around its dot: the first
+// `drawn_whole` of them in the order of SECOND.
+void Plan::left_out() {
+    if (counts_.left_out == 0) return;
+    out_ << "<g id=\"left-out\">\n";
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < in_.second.count() && drawn < counts_.left_out_drawn; ++i) {
+        if (fit_role(*in_.analysis, i) != '-') continue;
+        const Station* s = in_.first.find(in_.second[i].name);
+        if (s == nullptr || !placed(*s)) continue;
+        left_out_mark(out_, x(*s), y(*s));
+        out_ << '\n';
+        ++drawn;
+    }
+    out_ << "</g>\n";
+}
+
 // The largest drawn last, over the others.
 void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
     out_ << "<g id=\"" << layer << "\">\n";
@@ -557,6 +581,7 @@ void Plan::write(std::FILE* stream) {
     stations();
     ordinary();
     one_file();
+    left_out();
     compared(kinds_[cut_kind], "outliers", false);
     compared(kinds_[beyond_kind], "beyond", true);
     labels();

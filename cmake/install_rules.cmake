@@ -5,7 +5,8 @@
 # not apply. Windows: the programs, README.txt (the Windows user's README,
 # doc/README-windows.txt), the manual pages as text (where mandoc is found)
 # and the examples, all in one folder, every text file with CR LF line ends.
-set(example_files SITE1.XYZ SITE2.XYZ answers.txt expected_report.txt expected_check_report.txt)
+set(example_files SITE1.XYZ SITE2.XYZ answers.txt expected_report.txt expected_check_report.txt
+  DEPOT1.XYZ DEPOT2.XYZ expected_fit_report.txt)
 list(TRANSFORM example_files PREPEND ${PROJECT_SOURCE_DIR}/examples/)
 
 if(WIN32)

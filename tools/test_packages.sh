@@ -107,7 +107,8 @@ run_examples() {
 }
 
 # check_examples NAME FOLDER COMMAND...: stadiff-check with 1 cm tolerances on
-# the examples in FOLDER gives status 1 and the expected report. The report
+# the examples in FOLDER gives status 1 and the expected report, and so does
+# its analysis of the resurvey. The report
 # has LF line ends on every system; the zip's copy of it has CR LF.
 check_examples() {
     local name=$1 folder=$2
@@ -119,6 +120,13 @@ check_examples() {
     [[ -s $work/$name.err ]] && why+=" standard error: $(head -c 200 "$work/$name.err");"
     cmp -s <(tr -d '\r' <"$folder/expected_check_report.txt") "$work/$name.out" ||
         why+=" the report differs from expected_check_report.txt;"
+    # The resurvey: a fit, pairs by position and significance.
+    status=0
+    (cd "$folder" && timeout -k 5 60 "$@" --fit helmert --match-radius 0.5 --sigma 0.003 -t 0.01 DEPOT1 DEPOT2 \
+        >"$work/$name.fit.out" 2>"$work/$name.fit.err") || status=$?
+    [[ $status == 1 ]] || why+=" resurvey status $status;"
+    cmp -s <(tr -d '\r' <"$folder/expected_fit_report.txt") "$work/$name.fit.out" ||
+        why+=" the report differs from expected_fit_report.txt;"
     outcome "$name" "$why"
 }
 

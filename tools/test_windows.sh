@@ -365,6 +365,16 @@ same check_negative_elevations low_site '' --negative-elevations -t 0.05 --csv -
 same check_no_stations low_site '' LOW1 EMPTY
 same check_folder low_site '' LOW1 DIR
 same check_output_warning low_site '' --svg LOW2 LOW1 LOW2
+# The analysis: fits of each model (the robust loop on tolerances and on
+# 3 sigma0), named stable stations, pairs by position, significance and
+# the bands: figures rounded alike although the x87 unit computes them.
+resurvey() { cp "$root"/examples/* .; printf 'CP01\r\nCP02\r\nCP03\r\nCP05\r\nT01\r\n' >STABLE.TXT; }
+same check_resurvey resurvey '' --fit helmert --match-radius 0.5 --sigma 0.003 -t 0.01 --csv fit.csv --svg fit.svg DEPOT1 DEPOT2
+same check_similarity resurvey '' --fit similarity --match-radius 0.5,0.1 --sigma 0.005 --list -t 0.01 DEPOT1 DEPOT2
+same check_rigid_stable resurvey '' --fit rigid --stable STABLE.TXT --csv - DEPOT1 DEPOT2
+same check_shift_sites resurvey '' --fit shift --match-radius 0.3 --sigma 0.004,0.006 --list SITE1 SITE2
+same check_loop_big no_setup '' --fit helmert --sigma 0.004 --horizontal 0.02 BIG1 BIG2
+same check_fit_trouble resurvey '' --fit similarity --stable MISSING.TXT DEPOT1 DEPOT2
 reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the unit tests built for Windows -------------------------------------------

@@ -101,6 +101,11 @@ void copy_examples(const harness::TempDir& dir) {
     dir.write("SITE2.XYZ", read_file(EXAMPLES_DIR "/SITE2.XYZ"));
 }
 
+void copy_resurvey(const harness::TempDir& dir) {
+    dir.write("DEPOT1.XYZ", read_file(EXAMPLES_DIR "/DEPOT1.XYZ"));
+    dir.write("DEPOT2.XYZ", read_file(EXAMPLES_DIR "/DEPOT2.XYZ"));
+}
+
 std::vector<Row> csv_rows(std::string_view csv) {
     std::vector<Row> rows;
     std::vector<std::string> all = lines(csv, "\r\n");

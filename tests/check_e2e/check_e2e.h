@@ -41,6 +41,8 @@ std::vector<std::string> lines(std::string_view text, std::string_view end = "\n
 std::string read_file(const std::string& path);
 // Copies the shipped examples SITE1.XYZ and SITE2.XYZ into the folder.
 void copy_examples(const harness::TempDir& dir);
+// Copies the shipped resurvey DEPOT1.XYZ and DEPOT2.XYZ into the folder.
+void copy_resurvey(const harness::TempDir& dir);
 
 struct Row {
     std::string name, status, dn, de, dz, horizontal, beyond;

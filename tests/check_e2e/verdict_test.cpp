@@ -186,7 +186,7 @@ TEST(Verdict, ElevationsBelowTheDatum) {
                                    {"P4", "1000.0000", "2000.0000", "3.0000"}};
     expect_verdicts({
         {"as STADIFF", first, second, {"-t", "0.05"}, 0,
-         "Elevations taken as missing: 0, empty or below 0\n"
+         "Elevations taken as missing (zero, empty or below zero)\n"
          "  in FIRST                           4\n"
          "  in SECOND                          3\n"
          "  below 0 among them                 4\n"
@@ -194,7 +194,7 @@ TEST(Verdict, ElevationsBelowTheDatum) {
         {"no dZ as STADIFF", first, second, {"-t", "0.05"}, 0,
          "  Z                  0           -           -           -           -\n"},
         {"below 0 as values", first, second, {"-t", "0.05", "--negative-elevations"}, 1,
-         "Elevations taken as missing: 0 or empty; below 0 taken as values\n"
+         "Elevations taken as missing (zero or empty; below zero taken as values)\n"
          "  in FIRST                           2\n"
          "  in SECOND                          1\n"
          "  below 0, taken as values           4\n"},

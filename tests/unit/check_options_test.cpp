@@ -90,6 +90,20 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {{"--csv", "", "A", "B"}, "--csv: empty file name"},
         {{"--csv", "-", "--svg", "-", "A", "B"}, "-: only one of --csv and --svg can go to standard output"},
         {{"--csv", "x", "--svg", "x", "A", "B"}, "x: --csv and --svg name the same file"},
+        {{"--match-radius", "0", "A", "B"}, "--match-radius: '0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "-1", "A", "B"}, "--match-radius: '-1' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "0.5,0", "A", "B"}, "--match-radius: '0.5,0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "0.5,0.2,0.1", "A", "B"}, "--match-radius: '0.5,0.2,0.1' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", ",0.5", "A", "B"}, "--match-radius: ',0.5' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--match-radius", "1e999", "A", "B"}, "--match-radius: '1e999' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "0", "A", "B"}, "--sigma: '0' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "0.005,", "A", "B"}, "--sigma: '0.005,' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--sigma", "nan", "A", "B"}, "--sigma: 'nan' is not a number of metres, or two with a comma, each more than 0"},
+        {{"--fit", "Helmert", "A", "B"}, "--fit: 'Helmert' is not shift, rigid, helmert or similarity"},
+        {{"--fit", "", "A", "B"}, "--fit: '' is not shift, rigid, helmert or similarity"},
+        {{"--fit"}, "--fit: needs a value"},
+        {{"--stable", "S.TXT", "A", "B"}, "--stable: names the stations of a fit: --fit is needed"},
+        {{"--fit", "shift", "--stable", "", "A", "B"}, "--stable: empty file name"},
     };
     for (const auto& c : cases) {
         check::Options o;
@@ -104,6 +118,30 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
 }
 
 // An option given a value it does not take is named as written.
+TEST(Options, TheAnalysisOptions) {
+    check::Options o;
+    ASSERT_EQ(parse({"A", "B"}, &o), -1);
+    EXPECT_FALSE(o.analysis.match_radius);
+    EXPECT_FALSE(o.analysis.fit);
+    EXPECT_FALSE(o.analysis.sigma);
+    o = {};
+    ASSERT_EQ(parse({"--match-radius", "0.5", "--fit=similarity", "--stable", "S.TXT", "--sigma", "0.003,0.005",
+                     "A", "B"},
+                    &o),
+              -1);
+    EXPECT_EQ(o.analysis.match_radius->horizontal, 0.5);
+    EXPECT_FALSE(o.analysis.match_radius->vertical) << "no vertical radius unless given";
+    EXPECT_EQ(*o.analysis.fit, check::Model::similarity);
+    EXPECT_EQ(o.analysis.stable, "S.TXT");
+    EXPECT_EQ(o.analysis.sigma->horizontal, 0.003);
+    EXPECT_EQ(o.analysis.sigma->vertical, 0.005);
+    o = {};
+    ASSERT_EQ(parse({"--match-radius=0.5,.2", "--sigma", "1e-3", "--fit", "shift", "--fit", "rigid", "A", "B"}, &o), -1);
+    EXPECT_EQ(*o.analysis.match_radius->vertical, 0.2);
+    EXPECT_EQ(o.analysis.sigma->vertical, 0.001) << "SZ is S when left out";
+    EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
+}
+
 TEST(Options, AValueGivenToAnOptionWithoutOne) {
     const struct {
         const char* arg;

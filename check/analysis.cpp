@@ -1,0 +1,409 @@
+// The analysis, step by step. A station whose name occurs more than once in
+// its file is no candidate for a pairing by position: which of its
+// occurrences was renamed cannot be told.
+#include "check/analysis.h"
+
+#include "check/findings.h"
+#include "check/message.h"
+#include "check/significance.h"
+#include "check/tenths.h"
+#include "check/text_out.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace check {
+namespace {
+
+// A coordinate a fit can use: present, and within a million kilometres (a
+// value beyond is no survey, and its square would leave the doubles).
+bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < 1e9; }
+
+Observation observation(const Station& f, const Station& s) {
+    Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
+    o.horizontal = fittable(f.easting) && fittable(f.northing) && fittable(s.easting) && fittable(s.northing);
+    o.vertical = fittable(f.elevation) && fittable(s.elevation);
+    return o;
+}
+
+// FIRST's station moved by the transformation. A coordinate is formed when
+// every coordinate it is computed from is present; else it is missing.
+Station moved(const Station& s, const Transform& t) {
+    const double x[3] = {s.easting, s.northing, s.elevation};
+    double y[3];
+    t.apply(x, y);
+    Station out = s;
+    double* to[3] = {&out.easting, &out.northing, &out.elevation};
+    for (int k = 0; k < 3; ++k) {
+        bool formed = present(x[k]);
+        for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
+        *to[k] = formed ? y[k] : missing;
+    }
+    return out;
+}
+
+void pad_name(const std::string& text, char name[comparison::name_length]) {
+    std::memset(name, ' ', comparison::name_length);
+    std::memcpy(name, text.data(), std::min(text.size(), comparison::name_length));
+}
+
+// The names of a --stable file: one a line, without trailing blanks or CR;
+// blank lines are passed over. False, with the message written, when the
+// file cannot be read or holds a name too long.
+bool read_names(const std::string& path, std::vector<std::string>* names) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        complain(path, std::string("cannot be read: ") + std::strerror(errno));
+        return false;
+    }
+    std::string line;
+    std::size_t number = 0;
+    bool good = true;
+    for (int c = 0; good;) {
+        c = std::fgetc(f);
+        if (c != '\n' && c != EOF) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        ++number;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.size() > comparison::name_length) {
+            complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
+            good = false;
+        } else if (!line.empty()) {
+            names->push_back(line);
+        }
+        line.clear();
+        if (c == EOF) break;
+    }
+    if (good && std::ferror(f)) {
+        complain(path, std::string("cannot be read: ") + std::strerror(errno));
+        good = false;
+    }
+    std::fclose(f);
+    return good;
+}
+
+struct Fitting {
+    std::vector<Observation> observations;
+    std::vector<std::size_t> entries;  // of SECOND, per observation
+};
+
+// The entry number of a station of a table, from its address: the table
+// keeps its entries in chunks of equal size, each contiguous.
+class EntryNumbers {
+public:
+    explicit EntryNumbers(const StationTable& table) {
+        for (std::size_t i = 0; i < table.count(); i += StationTable::reserved) starts_.push_back({&table[i], i});
+        std::sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
+            return std::less<const Station*>()(a.at, b.at);
+        });
+    }
+    std::size_t of(const Station* s) const {
+        auto after = std::upper_bound(starts_.begin(), starts_.end(), s, [](const Station* p, const Start& b) {
+            return std::less<const Station*>()(p, b.at);
+        });
+        const Start& chunk = *(after - 1);
+        return chunk.entry + static_cast<std::size_t>(s - chunk.at);
+    }
+
+private:
+    struct Start {
+        const Station* at;
+        std::size_t entry;
+    };
+    std::vector<Start> starts_;
+};
+
+// Per entry of SECOND, the entry of FIRST its name matches, or -1: one
+// search per station, shared by the fit and the matching by position.
+std::vector<std::int64_t> matches_by_name(const StationTable& first, const StationTable& second) {
+    EntryNumbers numbers(first);
+    std::vector<std::int64_t> match(second.count(), -1);
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        const Station* p = first.find(second[i].name);
+        if (p != nullptr) match[i] = static_cast<std::int64_t>(numbers.of(p));
+    }
+    return match;
+}
+
+Fitting observations_by_name(const StationTable& first, const StationTable& second,
+                             const std::vector<std::int64_t>& match) {
+    Fitting f;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        const Station& s = second[i];
+        if (match[i] < 0 || second.find(s.name) != &s) continue;
+        f.observations.push_back(observation(first[static_cast<std::size_t>(match[i])], s));
+        f.entries.push_back(i);
+    }
+    return f;
+}
+
+bool choose_stable(const std::string& path, const StationTable& second, const Fitting& f,
+                   const std::vector<std::int64_t>& observation_of, FitChoice* choice) {
+    std::vector<std::string> names;
+    if (!read_names(path, &names)) return false;
+    std::unordered_map<const Station*, std::size_t> entries;  // of SECOND, compared by name
+    for (std::size_t i : f.entries) entries.emplace(&second[i], i);
+    choice->stable.assign(f.observations.size(), 0);
+    for (const std::string& name : names) {
+        char padded[comparison::name_length];
+        pad_name(name, padded);
+        const Station* s = second.find(padded);
+        auto entry = s == nullptr ? entries.end() : entries.find(s);
+        std::int64_t at = entry == entries.end() ? -1 : observation_of[entry->second];
+        if (at < 0) {
+            complain(path, "station '" + name + "' is not in both files");
+            return false;
+        }
+        if (!usable(choice->model, f.observations[static_cast<std::size_t>(at)])) {
+            complain(path, "station '" + name + "' lacks the coordinates the fit needs in one of the files");
+            return false;
+        }
+        choice->stable[static_cast<std::size_t>(at)] = 1;
+    }
+    return true;
+}
+
+bool report_fit_trouble(const RobustFit& r, Model model) {
+    std::string what = std::string("--fit ") + model_name(model);
+    std::string coordinates = model == Model::similarity ? "E, N and Z" : "E and N";
+    switch (r.outcome) {
+    case RobustFit::solved: return true;
+    case RobustFit::too_few:
+        complain(what, "needs " + std::to_string(stations_needed(model)) + " stations with " + coordinates +
+                           " in both files; " + std::to_string(r.candidates - r.left_out) + " found");
+        return false;
+    case RobustFit::degenerate:
+        complain(what, model == Model::similarity ? "the stations lie on a line: no rotation can be fixed"
+                                                  : "the stations lie at one place: no rotation can be fixed");
+        return false;
+    case RobustFit::no_majority:
+        complain(what, "no stable majority: more than half the stations would be left out");
+        return false;
+    }
+    return false;
+}
+
+// The fit on the stations compared by name; false after its message.
+bool fit_first(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+               const Options& o, Analysis* a) {
+    Fitting f = observations_by_name(first, second, match);
+    a->observation_of.assign(second.count(), -1);
+    for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<std::int64_t>(k);
+    FitChoice choice{*o.analysis.fit, {}, {}, {}};
+    if (o.tolerances.horizontal) choice.horizontal = tolerance_tenths(*o.tolerances.horizontal);
+    if (o.tolerances.vertical) choice.vertical = tolerance_tenths(*o.tolerances.vertical);
+    if (!o.analysis.stable.empty() && !choose_stable(o.analysis.stable, second, f, a->observation_of, &choice)) {
+        return false;
+    }
+    a->fit.emplace();
+    if (!fit_robustly(f.observations, choice, &*a->fit)) throw std::bad_alloc();
+    a->roles.assign(f.observations.size(), 0);
+    for (std::size_t k = 0; k < f.observations.size(); ++k) {
+        if (usable(choice.model, f.observations[k])) a->roles[k] = a->fit->used[k] ? '+' : '-';
+    }
+    return report_fit_trouble(*a->fit, choice.model);
+}
+
+// The candidates: entries whose name the other file lacks and that occur
+// once in their own, with E and N; FIRST's places moved by the fit when
+// there is one.
+struct Candidates {
+    std::vector<std::size_t> entries;
+    std::vector<Place> places;
+    void add(std::size_t i, const Station& s) {
+        if (!present(s.easting) || !present(s.northing)) return;
+        entries.push_back(i);
+        places.push_back({s.easting, s.northing, s.elevation, present(s.elevation)});
+    }
+};
+
+// The 8 characters of a name as one number, for sorting.
+std::uint64_t name_key(const Station& s) {
+    std::uint64_t k = 0;
+    for (char c : s.name) k = k << 8 | static_cast<unsigned char>(c);
+    return k;
+}
+
+// Every entry of a name the other lacks is among the found: the repeated
+// ones are those found more than once.
+template <typename Found>
+void once_only(const StationTable& table, const std::vector<std::size_t>& found, Found add) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys(found.size());
+    for (std::size_t k = 0; k < found.size(); ++k) keys[k] = {name_key(table[found[k]]), k};
+    std::sort(keys.begin(), keys.end());
+    std::vector<char> repeated(found.size(), 0);
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k].first == keys[k - 1].first) repeated[keys[k].second] = repeated[keys[k - 1].second] = 1;
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (!repeated[k]) add(found[k]);
+    }
+}
+
+void candidates(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+                const Transform* t, Candidates* of_first, Candidates* of_second) {
+    std::vector<char> matched(first.count(), 0);
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        if (match[i] >= 0) {
+            matched[static_cast<std::size_t>(match[i])] = 1;
+        } else {
+            found.push_back(i);
+        }
+    }
+    once_only(second, found, [&](std::size_t i) { of_second->add(i, second[i]); });
+    // A FIRST name that SECOND holds has its first entry matched.
+    found.clear();
+    EntryNumbers numbers(first);
+    for (std::size_t i = 0; i < first.count(); ++i) {
+        const Station* named = first.find(first[i].name);
+        if (!matched[named == &first[i] ? i : numbers.of(named)]) found.push_back(i);
+    }
+    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t) : first[i]); });
+}
+
+void match_positions(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+                     const Transform* t, const Radius& radius, Analysis* a) {
+    Candidates f, sc;
+    candidates(first, second, match, t, &f, &sc);
+    std::vector<std::size_t>& first_entries = f.entries;
+    std::vector<std::size_t>& second_entries = sc.entries;
+    std::vector<Place>& first_places = f.places;
+    std::vector<Place>& second_places = sc.places;
+    PositionMatches m;
+    if (!match_by_position(first_places, second_places, radius, &m)) throw std::bad_alloc();
+    for (const auto& p : m.pairs) a->position_pairs.push_back({first_entries[p.first], second_entries[p.second]});
+    if (!a->position_pairs.empty()) {
+        a->position_first_of.assign(second.count(), -1);
+        for (const auto& p : a->position_pairs) a->position_first_of[p.second] = static_cast<std::int64_t>(p.first);
+    }
+    for (auto& amb : m.ambiguous) {
+        Analysis::Ambiguous entry{first_entries[amb.first], {}};
+        for (std::size_t k : amb.seconds) entry.seconds.push_back(second_entries[k]);
+        a->ambiguous.push_back(std::move(entry));
+    }
+}
+
+// A copy of the table with the paired stations under their SECOND names
+// and, when a fit is given, moved by it.
+std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTable& second,
+                                      const std::vector<Analysis::PositionPair>& pairs, const Transform* t) {
+    std::vector<std::int64_t> renamed(table.count(), -1);
+    for (const auto& p : pairs) renamed[p.first] = static_cast<std::int64_t>(p.second);
+    std::unique_ptr<StationTable> copy(new StationTable);
+    for (std::size_t i = 0; i < table.count(); ++i) {
+        Station s = t != nullptr ? moved(table[i], *t) : table[i];
+        if (renamed[i] >= 0) std::memcpy(s.name, second[static_cast<std::size_t>(renamed[i])].name, sizeof s.name);
+        if (!copy->add(s)) throw std::bad_alloc();
+    }
+    return copy;
+}
+
+// A value shown at 4 decimals in tenths of a millimetre, without its sign:
+// a difference by its real editing, the horizontal distance as the
+// findings work it out.
+double tenths_of(std::string_view shown) {
+    constexpr double far = 1e18;  // a hundred thousand kilometres: held there
+    double u = 0;
+    for (char c : shown) {
+        if (c >= '0' && c <= '9') u = std::min(far, u * 10 + (c - '0'));
+    }
+    return u;
+}
+
+}  // namespace
+
+Analysed analyse(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
+    try {
+        const AnalysisOptions& an = o.analysis;
+        a->first = a->raw = a->working = &first;
+        std::vector<std::int64_t> match;
+        if (an.fit || an.match_radius) match = matches_by_name(first, second);
+        if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
+        const Transform* t = an.fit ? &a->fit->fit.transform : nullptr;
+        if (an.match_radius) match_positions(first, second, match, t, *an.match_radius, a);
+        if (!a->position_pairs.empty()) {
+            a->renamed_table = copy_of(first, second, a->position_pairs, nullptr);
+            a->raw = a->working = a->renamed_table.get();
+        }
+        if (t != nullptr) {
+            a->fitted_table = copy_of(first, second, a->position_pairs, t);
+            a->working = a->fitted_table.get();
+        }
+    } catch (const std::bad_alloc&) {
+        return Analysed::no_memory;
+    }
+    return Analysed::done;
+}
+
+double tolerance_tenths(const Tolerance& t) {
+    const std::string& text = t.text();  // digits, a point, 4 decimals or more
+    std::size_t point = text.find('.');
+    double u = 0;
+    for (std::size_t k = 0; k < text.size() && k < point + 5; ++k) {
+        if (text[k] >= '0' && text[k] <= '9') u = u * 10 + (text[k] - '0');
+    }
+    return u;
+}
+
+double twice_tolerance_tenths(const Tolerance& t) {
+    // Twice A.abcd plus the rest rounds down to twice the tenths, and one
+    // more when the rest reaches half a tenth: a fifth decimal of 5 or more.
+    const std::string& text = t.text();
+    std::size_t fifth = text.find('.') + 5;
+    return 2 * tolerance_tenths(t) + (fifth < text.size() && text[fifth] >= '5' ? 1 : 0);
+}
+
+void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
+    const Tolerances& t = o.tolerances;
+    if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
+    double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
+    double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
+    if (h >= 0) {
+        a->distances.push_back(h);
+        if (t.horizontal) {
+            a->horizontal_bands.add(h, tolerance_tenths(*t.horizontal), twice_tolerance_tenths(*t.horizontal));
+        }
+    }
+    if (v >= 0 && t.vertical) a->vertical_bands.add(v, tolerance_tenths(*t.vertical), twice_tolerance_tenths(*t.vertical));
+    if (!o.analysis.sigma) return;
+    unsigned which = significance_of(p, *o.analysis.sigma);
+    if (which == none) return;
+    double size = which & horizontal ? h : 0;
+    if (which & vertical) size = std::max(size, v);
+    a->significant.push_back({i, which, size});
+}
+
+void finish_judging(Analysis* a) {
+    std::stable_sort(a->significant.begin(), a->significant.end(),
+                     [](const Analysis::Significant& x, const Analysis::Significant& y) { return x.size > y.size; });
+    if (!a->distances.empty()) {
+        a->p50 = percentile(a->distances, 50);
+        a->p95 = percentile(a->distances, 95);
+    }
+}
+
+unsigned significance_of(const Pair& p, const Sigma& sigma) {
+    unsigned which = none;
+    if (p.north && p.east && significant_horizontally(tenths_of(p.distance_text), sigma)) {
+        which |= horizontal;
+    }
+    if (p.elevation && significant_vertically(tenths_of(difference_text(p.d.elevation)), sigma)) which |= vertical;
+    return which;
+}
+
+char fit_role(const Analysis& a, std::size_t second_entry) {
+    if (second_entry >= a.observation_of.size() || a.observation_of[second_entry] < 0) return 0;
+    return a.roles[static_cast<std::size_t>(a.observation_of[second_entry])];
+}
+
+}  // namespace check

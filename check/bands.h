@@ -1,0 +1,25 @@
+// Tolerance bands: how many values lie within the tolerance T, within
+// (T, 2T] and beyond 2T, and the 50th and 95th percentiles of a set of
+// values (nearest rank: the smallest value that at least that share of the
+// values does not exceed). Values and tolerances are taken as shown, in
+// tenths of a millimetre. Used by the analysis of the run.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace check {
+
+struct Bands {
+    std::size_t within = 0, up_to_twice = 0, beyond_twice = 0;
+    std::size_t count() const { return within + up_to_twice + beyond_twice; }
+    // The tolerance and twice it, in tenths rounded down: a value shown
+    // greater than either is beyond it.
+    void add(double value_tenths, double tolerance_tenths, double twice_tenths);
+};
+
+// The value of the percentile (0 < percent <= 100) of the values, which it
+// reorders; the values must not be empty.
+double percentile(std::vector<double>& values, double percent);
+
+}  // namespace check

@@ -1,0 +1,88 @@
+// The best-fit models of stadiff-check, mapping FIRST onto SECOND by least
+// squares: the sums a fit is solved from, the solution of each model with
+// its parameters' standard errors, and the transformation it gives. Used by
+// the robust fit, which chooses the stations.
+//
+// Everything is solved on coordinates reduced to a point of the site and on
+// the differences SECOND minus FIRST, reduced to a typical one: at
+// 4,000,000 m a square of a coordinate would lose the digits that matter.
+#pragma once
+
+#include <cstddef>
+
+namespace check {
+
+enum class Model { shift, rigid, helmert, similarity };
+
+// "shift", "rigid", "helmert", "similarity".
+const char* model_name(Model model);
+
+// The stations with E and N (and for similarity also Z) in both files that
+// the model needs at least: enough for one redundant observation.
+std::size_t stations_needed(Model model);
+
+// One compared station: its coordinates in FIRST (x) and SECOND (y), E, N,
+// Z, and which of them both files hold.
+struct Observation {
+    double x[3], y[3];
+    bool horizontal, vertical;
+};
+
+// Whether the station takes part in a fit of the model.
+bool usable(Model model, const Observation& o);
+
+// The transformation found: T(x) = x + a + B (x - origin), B small. A
+// coordinate that is not finite (a missing one) is left as it is, and the
+// others are moved as though it were at the origin.
+struct Transform {
+    double origin[3]{};
+    double a[3]{};
+    double b[3][3]{};
+    void apply(const double x[3], double out[3]) const;
+};
+
+struct Estimate {
+    double value = 0, standard_error = 0;
+};
+
+struct FitResult {
+    Model model = Model::shift;
+    Transform transform;
+    double centroid[3]{};   // FIRST's stations used: the point rotation and scale are about
+    Estimate shift[3];      // of the centroid, metres: E, N, Z
+    Estimate rotation[3];   // seconds of arc about E, N, Z; the plane models turn about Z only
+    Estimate scale;         // ppm
+    bool vertical = false;  // whether Z took part (the plane models' Z shift)
+    double sigma0 = 0;      // the standard deviation of unit weight, metres
+    std::size_t observations = 0, unknowns = 0;
+};
+
+// The sums of the stations of a fit, kept so that a station can be taken
+// out again without a pass over the others. Coordinates are reduced to the
+// origin, differences to the typical difference.
+class FitSums {
+public:
+    FitSums(Model model, const double origin[3], const double typical[3]);
+    void add(const Observation& o, int sign = 1);
+    std::size_t horizontal_count() const { return horizontal_.n; }
+    std::size_t vertical_count() const { return vertical_.n; }
+
+    enum Outcome { solved, too_few, degenerate };
+    // The least-squares solution of the sums; degenerate when the stations
+    // do not fix the model (all at one place; for similarity, on a line).
+    Outcome solve(FitResult* result) const;
+
+private:
+    struct Block {
+        int lo, hi;  // the components summed: [lo, hi)
+        std::size_t n = 0;
+        double sx[3]{}, sd[3]{}, sxx[3][3]{}, sdx[3][3]{}, sdd[3][3]{};
+    };
+    void add_to(Block& b, const Observation& o, int sign) const;
+
+    Model model_;
+    double origin_[3], typical_[3];
+    Block horizontal_, vertical_;  // similarity: horizontal_ holds all three components
+};
+
+}  // namespace check

@@ -1,0 +1,27 @@
+// Values as the report shows them, at 4 decimals, held as whole tenths of a
+// millimetre, so that a decision taken on them (a band, a radius, the robust
+// fit's test, significance) reads the same figures the user sees and does
+// not hinge on the last bits of a double. Used by the analysis modules.
+#pragma once
+
+#include <cmath>
+
+namespace check {
+
+// The value in units of 0.0001 m, a tie rounded away from 0. Beyond a
+// hundred thousand kilometres the value is held at that size: no station
+// comparison is decided out there, and the arithmetic must not overflow.
+inline double tenths(double metres) {
+    constexpr double far = 1e18;
+    if (!(std::fabs(metres) < far / 1e4)) return std::copysign(far, metres);
+    return std::round(metres * 1e4);
+}
+
+// The horizontal distance of two components as shown: from the shown
+// components, shown again.
+inline double tenths_distance(double north, double east) {
+    double n = tenths(north), e = tenths(east);
+    return std::round(std::sqrt(n * n + e * e));
+}
+
+}  // namespace check

@@ -1,0 +1,321 @@
+// End-to-end tests of stadiff-check's analysis: the resurvey example's
+// report and CSV, a known Helmert recovered through files within what
+// their rounding allows, the exit statuses of significance, and the
+// messages of the command lines and files it cannot use.
+#include <cmath>
+#include <random>
+
+#include "check_e2e/check_e2e.h"
+
+namespace check_e2e {
+namespace {
+
+using harness::TempDir;
+
+const std::vector<std::string> resurvey = {"--fit", "helmert", "--match-radius", "0.5", "--sigma", "0.003",
+                                           "-t", "0.01", "DEPOT1", "DEPOT2"};
+
+TEST(Analysis, TheResurveyExample) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    harness::Result r = check(dir, resurvey);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_file(EXAMPLES_DIR "/expected_fit_report.txt"));
+}
+
+TEST(Analysis, TheResurveyCsvKeepsTheRawDifferencesAndAddsTheResiduals) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    std::vector<std::string> args = resurvey;
+    args.insert(args.begin(), {"--csv", "-"});
+    harness::Result r = check(dir, args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::vector<std::string> rows = lines(r.out, "\r\n");
+    ASSERT_GE(rows.size(), 31u);
+    EXPECT_EQ(rows[0],
+              "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z,"
+              "first_name,matched,rN,rE,rZ,rhorizontal,fit,significant");
+    auto row = [&](std::string_view name) {
+        for (const std::string& line : rows) {
+            if (line.rfind(std::string(name) + ",", 0) != 0) continue;
+            std::vector<std::string> fields = lines(line, ",");
+            if (fields.size() <= 21) fields.resize(21);  // a last field left empty
+            return fields;
+        }
+        return std::vector<std::string>{};
+    };
+    std::vector<std::string> renamed = row("T11A");
+    ASSERT_EQ(renamed.size(), 21u);
+    EXPECT_EQ(renamed[1], "compared");
+    EXPECT_EQ(renamed[13], "T11");
+    EXPECT_EQ(renamed[14], "position");
+    EXPECT_EQ(renamed[19], "") << "paired after the fit, so not in it";
+    std::vector<std::string> moved = row("CP04");
+    ASSERT_EQ(moved.size(), 21u);
+    EXPECT_EQ(moved[6], "horizontal+vertical");
+    EXPECT_EQ(moved[14], "name");
+    EXPECT_EQ(moved[15], "-0.2476");
+    EXPECT_EQ(moved[19], "left-out");
+    EXPECT_EQ(moved[20], "horizontal+vertical");
+    std::vector<std::string> stable = row("CP01");
+    ASSERT_EQ(stable.size(), 21u);
+    EXPECT_EQ(stable[6], "") << "within tolerance after the fit";
+    EXPECT_EQ(stable[19], "used");
+    // The raw difference holds the setup's shift and rotation; the residual does not.
+    EXPECT_GT(std::fabs(std::stod(stable[3])), 0.05);
+    EXPECT_LT(std::fabs(std::stod(stable[16])), 0.005);
+}
+
+// The plan view draws the residuals (the stations that stay have short
+// arrows) and a diamond around each station left out of the fit, centred
+// on its dot.
+TEST(Analysis, ThePlanMarksTheStationsLeftOut) {
+    TempDir dir;
+    copy_resurvey(dir);
+    harness::Result r = check(dir, {"--fit", "helmert", "-t", "0.01", "--svg", "plan.svg", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string svg = dir.read("plan.svg");
+    std::size_t group = svg.find("<g id=\"left-out\">\n");
+    ASSERT_NE(group, std::string::npos);
+    std::vector<std::string> marks = lines(svg.substr(group), "\n");
+    std::vector<std::string> centres;
+    for (std::size_t k = 1; k < marks.size() && marks[k] != "</g>"; ++k) {
+        // M x,y-6 L x+6,y ...: the second point's y and the first point's x.
+        std::string d = marks[k].substr(marks[k].find("d=\"M") + 4);
+        std::string x = d.substr(0, d.find(','));
+        std::string second = d.substr(d.find('L') + 1);
+        std::string y = second.substr(second.find(',') + 1, second.find('L') - second.find(',') - 1);
+        centres.push_back("cx=\"" + x + "\" cy=\"" + y + "\"");
+    }
+    EXPECT_EQ(centres.size(), 3u);
+    for (const std::string& c : centres) {
+        EXPECT_NE(svg.find("<circle class=\"beyond\" " + c), std::string::npos) << c;
+    }
+    EXPECT_NE(svg.find("left out of the fit: 3 stations"), std::string::npos);
+    EXPECT_NE(svg.find("after the helmert fit: FIRST's positions transformed onto SECOND"), std::string::npos);
+    harness::Result plain = check(dir, {"-t", "0.01", "--svg", "raw.svg", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(dir.read("raw.svg").find("id=\"left-out\""), std::string::npos);
+}
+
+// A site at survey coordinates, SECOND its image under a known Helmert
+// (20 seconds, +15 ppm, +0.120 / -0.080 m, Z +0.030 m) with three stations
+// moved, both written with four decimals.
+void write_helmert_pair(const TempDir& dir) {
+    std::mt19937_64 random(24);
+    std::uniform_real_distribution<double> spread(0, 1);
+    std::vector<Written> a, b;
+    const double theta = 20 / 206264.80624709636, m = 1 + 15e-6;
+    std::vector<std::array<double, 3>> xs;
+    for (int i = 0; i < 40; ++i) xs.push_back({512000 + 600 * spread(random), 4203000 + 600 * spread(random), 100 + 10 * spread(random)});
+    auto text = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.4f", v);
+        return std::string(buffer);
+    };
+    double ce = 0, cn = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 4 || i == 20 || i == 33) continue;
+        ce += std::stod(text(xs[i][0])) / 37;
+        cn += std::stod(text(xs[i][1])) / 37;
+    }
+    for (int i = 0; i < 40; ++i) {
+        double e = std::stod(text(xs[i][0])), n = std::stod(text(xs[i][1])), z = std::stod(text(xs[i][2]));
+        double e2 = ce + 0.120 + m * (std::cos(theta) * (e - ce) - std::sin(theta) * (n - cn));
+        double n2 = cn - 0.080 + m * (std::sin(theta) * (e - ce) + std::cos(theta) * (n - cn));
+        double z2 = z + 0.030;
+        if (i == 4) e2 += 0.30;
+        if (i == 20) n2 -= 0.05, z2 += 0.10;
+        if (i == 33) e2 += 0.08, n2 += 0.12;
+        std::string name = "S" + std::to_string(i);
+        a.push_back({name, text(e), text(n), text(z)});
+        b.push_back({name, text(e2), text(n2), text(z2)});
+    }
+    write_files(dir, a, b);
+}
+
+// The value after the label on the report's parameter line.
+double parameter(const std::string& report, const std::string& label) {
+    std::size_t at = report.find("\n  " + label);
+    if (at == std::string::npos) return NAN;
+    return std::stod(report.substr(at + 3 + label.size()));
+}
+
+TEST(Analysis, AKnownHelmertThroughFilesWithinWhatRoundingAllows) {
+    TempDir dir;
+    write_helmert_pair(dir);
+    harness::Result r = check(dir, {"--fit", "helmert", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NEAR(parameter(r.out, "shift E(X) m"), 0.120, 0.0001) << r.out;
+    EXPECT_NEAR(parameter(r.out, "shift N(Y) m"), -0.080, 0.0001);
+    EXPECT_NEAR(parameter(r.out, "shift Z m"), 0.030, 0.0001);
+    EXPECT_NEAR(parameter(r.out, "rotation \""), 20, 0.02);
+    EXPECT_NEAR(parameter(r.out, "scale ppm"), 15, 0.1);
+    EXPECT_NE(r.out.find("stations used 37 of 40, left out 3"), std::string::npos);
+    EXPECT_NE(r.out.find("Beyond tolerance: 3 stations"), std::string::npos);
+    std::size_t left = r.out.find("Left out of the fit");
+    ASSERT_NE(left, std::string::npos);
+    std::vector<std::string> listed = lines(r.out.substr(left), "\n");
+    ASSERT_GE(listed.size(), 5u);
+    EXPECT_EQ(listed[2].substr(0, 6), "  S4  ");
+    EXPECT_EQ(listed[3].substr(0, 6), "  S20 ");
+    EXPECT_EQ(listed[4].substr(0, 6), "  S33 ");
+}
+
+TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    for (const char* model : {"shift", "rigid", "helmert", "similarity"}) {
+        for (const char* pair : {"SITE", "DEPOT"}) {
+            std::string first = std::string(pair) + "1", second = std::string(pair) + "2";
+            harness::Result r = check(dir, {"--fit", model, "--match-radius", "0.5,0.1", "--sigma", "0.005", first, second});
+            EXPECT_EQ(r.exit_code, 1) << model << " " << pair << ": " << r.err;
+            EXPECT_NE(r.out.find("Best fit of FIRST onto SECOND: " + std::string(model)), std::string::npos) << model;
+        }
+    }
+}
+
+// A station a million times beyond any site takes no part in a fit, and
+// nothing overflows on its way through the analysis.
+TEST(Analysis, AStationFarBeyondAnySite) {
+    TempDir dir;
+    std::vector<Written> a = {{"A", "512000.0000", "4203000.0000", "100.0000"},
+                              {"B", "512100.0000", "4203000.0000", "100.0000"},
+                              {"C", "512000.0000", "4203100.0000", "100.0000"},
+                              {"D", "512100.0000", "4203100.0000", "100.0000"},
+                              {"F", "1.0000000E+300", "4203100.0000", "1.0E+300"}};
+    std::vector<Written> b = a;
+    b[0].e = "512000.0100";
+    write_files(dir, a, b);
+    for (const char* model : {"shift", "rigid", "helmert", "similarity"}) {
+        harness::Result r = check(dir, {"--fit", model, "--match-radius", "0.5", "--sigma", "0.01", "-t", "0.01",
+                                        "--csv", "rows.csv", "--svg", "plan.svg", "A", "B"});
+        EXPECT_LE(r.exit_code, 1) << model << ": " << r.err;
+        EXPECT_EQ(r.err, "") << model;
+        EXPECT_NE(r.out.find("stations used 4 of 4"), std::string::npos) << model << "\n" << r.out;
+    }
+}
+
+TEST(Analysis, SignificanceDecidesTheExitStatus) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--fit", "helmert", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "0.003", "DEPOT1", "DEPOT2"}, 1},
+        {{"--fit", "helmert", "--sigma", "1", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "1,0.01", "DEPOT1", "DEPOT2"}, 1},
+    };
+    for (const Case& c : cases) {
+        harness::Result r = check(dir, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.exit_code, c.status) << shown << r.err;
+    }
+}
+
+TEST(Analysis, WhatCannotBeUsedEndsWithStatus2AndSaysWhich) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    write_files(dir, {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "100.0000"}},
+                {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0000", "100.0000"}});
+    dir.write("STABLE.TXT", "CP01\r\nT02\r\n\r\nNOSUCH\r\n");
+    dir.write("LONG.TXT", "CP01\nLONGERNAME\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--match-radius", "-0.5", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '-0.5' is not a number"},
+        {{"--match-radius", "0", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0' is not a number"},
+        {{"--match-radius", "0.5,0", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0.5,0' is not"},
+        {{"--match-radius", "half", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: 'half' is not"},
+        {{"--match-radius", "0.5,", "DEPOT1", "DEPOT2"}, "stadiff-check: --match-radius: '0.5,' is not"},
+        {{"--sigma", "-1", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: '-1' is not a number"},
+        {{"--sigma", "0", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: '0' is not a number"},
+        {{"--sigma", "x,1", "DEPOT1", "DEPOT2"}, "stadiff-check: --sigma: 'x,1' is not"},
+        {{"-t", "-0.01", "--fit", "helmert", "DEPOT1", "DEPOT2"}, "stadiff-check: -t: '-0.01' is not a number"},
+        {{"--vertical", "zero", "DEPOT1", "DEPOT2"}, "stadiff-check: --vertical: 'zero' is not a number"},
+        {{"--fit", "affine", "DEPOT1", "DEPOT2"}, "stadiff-check: --fit: 'affine' is not shift, rigid, helmert or similarity"},
+        {{"--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: --stable: names the stations of a fit"},
+        {{"--fit", "helmert", "A", "B"}, "stadiff-check: --fit helmert: needs 3 stations with E and N in both files; 2 found"},
+        {{"--fit", "similarity", "A", "B"}, "stadiff-check: --fit similarity: needs 3 stations with E, N and Z in both files; 2 found"},
+        {{"--fit", "helmert", "--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: STABLE.TXT: station 'NOSUCH' is not in both files"},
+        {{"--fit", "helmert", "--stable", "LONG.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: LONG.TXT: line 2: 'LONGERNAME' is longer than 8 characters"},
+        {{"--fit", "helmert", "--stable", "MISSING.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: MISSING.TXT: cannot be read: "},
+        {{"--fit", "rigid", "--stable", "STABLE.TXT", "--csv", "out.csv", "DEPOT1", "DEPOT2"}, "stadiff-check: STABLE.TXT: station 'NOSUCH'"},
+    };
+    for (const Case& c : cases) {
+        harness::Result r = check(dir, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.exit_code, 2) << shown;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << shown << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+    EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+// A name repeated in its file is no candidate: which occurrence was
+// renamed cannot be told. The others pair as the unit tests show.
+TEST(Analysis, PositionPairsThroughFiles) {
+    TempDir dir;
+    write_files(dir,
+                {{"A", "1000.0000", "2000.0000", "100.0000"}, {"R", "1100.0000", "2000.0000", "100.0000"},
+                 {"R", "1100.1000", "2000.0000", "100.0000"}, {"B", "1200.0000", "2000.0000", "100.0000"},
+                 {"K", "1300.0000", "2000.0000", "100.0000"}},
+                {{"K", "1300.0000", "2000.0000", "100.0000"}, {"A2", "1000.0100", "2000.0200", "100.0100"},
+                 {"R2", "1100.0500", "2000.0000", "100.0000"}, {"Y", "1200.0100", "2000.0000", "100.0000"},
+                 {"Y", "1200.0200", "2000.0000", "100.0000"}});
+    harness::Result r = check(dir, {"--match-radius", "0.5", "--csv", "-", "A", "B"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> rows = lines(r.out, "\r\n");
+    const std::string coordinates = "first_E,first_N,first_Z,second_E,second_N,second_Z,";
+    EXPECT_EQ(rows[0], "name,status,dN,dE,dZ,horizontal,beyond," + coordinates + "first_name,matched");
+    EXPECT_EQ(rows[1], "K,compared,0.0000,0.0000,0.0000,0.0000,,"
+                       "1300.0000,2000.0000,100.0000,1300.0000,2000.0000,100.0000,K,name");
+    EXPECT_EQ(rows[2], "A2,compared,-0.0200,-0.0100,-0.0100,0.0224,,"
+                       "1000.0000,2000.0000,100.0000,1000.0100,2000.0200,100.0100,A,position");
+    EXPECT_EQ(rows[3], "R2,only-second,,,,,,,,,1100.0500,2000.0000,100.0000,,");
+    EXPECT_EQ(rows[4], "Y,only-second,,,,,,,,,1200.0100,2000.0000,100.0000,,");
+    harness::Result report = check(dir, {"--match-radius", "0.5", "A", "B"});
+    EXPECT_NE(report.out.find("  compared                           2\n"
+                              "  only in FIRST                      3\n"
+                              "  only in SECOND                     3\n"
+                              "  names repeated in FIRST            1\n"
+                              "  names repeated in SECOND           1\n"
+                              "  compared by position               1\n"),
+              std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("Matched by position (within 0.5000 m): 1 pair\n"
+                              "  FIRST    SECOND           N(Y)        E(X)           Z  horizontal\n"
+                              "  A        A2           -0.0200     -0.0100     -0.0100      0.0224\n"
+                              "Ambiguous by position: 0 stations of FIRST\n"),
+              std::string::npos)
+        << report.out;
+}
+
+TEST(Analysis, NamedStableStationsAreTheFit) {
+    TempDir dir;
+    copy_examples(dir);
+    copy_resurvey(dir);
+    dir.write("STABLE.TXT", "CP01\nCP02\nCP03\nCP05\nCP06\n");
+    harness::Result r = check(dir, {"--fit", "helmert", "--stable", "STABLE.TXT", "-t", "0.01", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("stations used 5 of 28, left out 23 (fitted on the stations named in STABLE.TXT)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("(the first 20; --list shows all)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace check_e2e

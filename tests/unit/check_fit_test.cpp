@@ -1,0 +1,459 @@
+// stadiff-check's best fits: each model recovers a known transformation of
+// a site at survey coordinates, with three stations moved that the robust
+// loop leaves out; the same from coordinates rounded as a file holds them;
+// and every figure against the fits solved another way here, by
+// Gauss-Newton on the normal equations in long double.
+#include "check/robust_fit.h"
+
+#include <Eigen/Geometry>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using check::FitChoice;
+using check::Model;
+using check::Observation;
+using check::RobustFit;
+
+constexpr long double arc_second = 3.14159265358979323846264338327950288L / (180 * 3600);
+
+// A transformation in the report's terms: about the point c, shift t of c,
+// rotation vector (seconds of arc about E, N, Z) and scale (ppm); the plane
+// models scale E and N only.
+struct Truth {
+    long double t[3];
+    long double rotation[3];
+    long double ppm;
+    bool plane = true;
+};
+
+// Rodrigues' formula in long double.
+void rotation_matrix(const long double w_seconds[3], long double r[3][3]) {
+    long double w[3] = {w_seconds[0] * arc_second, w_seconds[1] * arc_second, w_seconds[2] * arc_second};
+    long double t = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    long double k[3][3] = {{0, -w[2], w[1]}, {w[2], 0, -w[0]}, {-w[1], w[0], 0}};
+    long double a = t == 0 ? 1 : std::sin(t) / t, b = t == 0 ? 0.5L : (1 - std::cos(t)) / (t * t);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            long double kk = 0;
+            for (int m = 0; m < 3; ++m) kk += k[i][m] * k[m][j];
+            r[i][j] = (i == j) + a * k[i][j] + b * kk;
+        }
+    }
+}
+
+// The transformed place relative to c, from x relative to c.
+void moved_from(const Truth& truth, const long double xc[3], long double yc[3]) {
+    long double r[3][3];
+    rotation_matrix(truth.rotation, r);
+    long double m = 1 + truth.ppm * 1e-6L;
+    for (int i = 0; i < 3; ++i) {
+        yc[i] = truth.t[i];
+        for (int j = 0; j < 3; ++j) yc[i] += (truth.plane && i == 2 ? 1 : m) * r[i][j] * xc[j];
+    }
+}
+
+void transform(const Truth& truth, const long double c[3], const long double x[3], long double y[3]) {
+    long double xc[3] = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
+    moved_from(truth, xc, y);
+    for (int i = 0; i < 3; ++i) y[i] += c[i];
+}
+
+struct Site {
+    std::vector<Observation> observations;
+    std::vector<std::size_t> moved;
+};
+
+double rounded(long double v) { return static_cast<double>(std::round(v * 10000) / 10000); }
+
+// 40 stations over 2 km at 4,200,000 m north, stations 5, 17 and 31 moved
+// 5 to 30 cm after the transformation, noise of the given size added to
+// SECOND, and both files rounded to 4 decimals when asked.
+Site site(const Truth& truth, double noise, bool rounded_as_files, unsigned seed = 7) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> spread(0, 1);
+    std::normal_distribution<double> error(0, noise > 0 ? noise : 1);
+    Site s;
+    s.moved = {5, 17, 31};
+    const long double moves[3][3] = {{0.30L, -0.12L, 0.02L}, {-0.05L, 0.11L, -0.15L}, {0.04L, 0.03L, 0.05L}};
+    std::vector<std::array<long double, 3>> xs;
+    for (int i = 0; i < 40; ++i) {
+        long double x[3] = {512000 + 2000 * static_cast<long double>(spread(random)),
+                            4203000 + 2000 * static_cast<long double>(spread(random)),
+                            120 + 60 * static_cast<long double>(spread(random))};
+        if (rounded_as_files) {
+            for (long double& v : x) v = rounded(v);
+        }
+        xs.push_back({x[0], x[1], x[2]});
+    }
+    // The transformation turns about the centroid of the stations that stay.
+    long double c[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (i == 5 || i == 17 || i == 31) continue;
+        for (int k = 0; k < 3; ++k) c[k] += xs[i][k] / 37;
+    }
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        long double y[3];
+        transform(truth, c, xs[i].data(), y);
+        for (int m = 0; m < 3; ++m) {
+            if (i == 5 || i == 17 || i == 31) y[m] += moves[i == 5 ? 0 : i == 17 ? 1 : 2][m];
+            if (noise > 0) y[m] += error(random);
+        }
+        Observation o{};
+        for (int k = 0; k < 3; ++k) {
+            o.x[k] = static_cast<double>(xs[i][k]);
+            o.y[k] = rounded_as_files ? rounded(y[k]) : static_cast<double>(y[k]);
+        }
+        o.horizontal = o.vertical = true;
+        s.observations.push_back(o);
+    }
+    return s;
+}
+
+struct ModelCase {
+    Model model;
+    Truth truth;
+};
+
+// The Helmert of the site's resurvey, and what each other model can hold of it.
+const std::vector<ModelCase> model_cases = {
+    {Model::shift, {{0.120L, -0.080L, 0.030L}, {0, 0, 0}, 0}},
+    {Model::rigid, {{0.120L, -0.080L, 0.030L}, {0, 0, 20}, 0}},
+    {Model::helmert, {{0.120L, -0.080L, 0.030L}, {0, 0, 20}, 15}},
+    {Model::similarity, {{0.120L, -0.080L, 0.030L}, {3, -5, 20}, 15, false}},
+};
+
+std::vector<std::size_t> left_out(const RobustFit& r) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < r.used.size(); ++i) {
+        if (!r.used[i]) out.push_back(i);
+    }
+    return out;
+}
+
+void expect_parameters(const RobustFit& r, const Truth& truth, double metres, double seconds, double ppm) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.fit.shift[k].value, static_cast<double>(truth.t[k]), metres) << k;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r.fit.rotation[k].value, static_cast<double>(truth.rotation[k]), seconds) << k;
+    }
+    EXPECT_NEAR(r.fit.scale.value, static_cast<double>(truth.ppm), ppm);
+}
+
+TEST(Fit, NoiseFreeEachModelRecoversItsParametersAndLeavesOutTheThreeMoved) {
+    for (const ModelCase& c : model_cases) {
+        SCOPED_TRACE(check::model_name(c.model));
+        Site s = site(c.truth, 0, false);
+        RobustFit r;
+        ASSERT_TRUE(check::fit_robustly(s.observations, {c.model, {}, {}, {}}, &r));
+        ASSERT_EQ(r.outcome, RobustFit::solved);
+        EXPECT_EQ(left_out(r), s.moved);
+        expect_parameters(r, c.truth, 1e-9, 1e-6, 1e-6);
+        EXPECT_LT(r.fit.sigma0, 1e-9);
+        for (std::size_t i = 0; i < s.observations.size(); ++i) {
+            if (!r.used[i]) continue;
+            double res[3];
+            check::residual(r.fit.transform, s.observations[i], res);
+            for (double v : res) EXPECT_LT(std::fabs(v), 1e-9) << "station " << i;
+        }
+    }
+}
+
+TEST(Fit, ThroughFilesWithinWhatRoundingAllows) {
+    for (const ModelCase& c : model_cases) {
+        SCOPED_TRACE(check::model_name(c.model));
+        Site s = site(c.truth, 0, true);
+        RobustFit r;
+        ASSERT_TRUE(check::fit_robustly(s.observations, {c.model, 100, 100, {}}, &r));
+        ASSERT_EQ(r.outcome, RobustFit::solved);
+        EXPECT_EQ(left_out(r), s.moved);
+        expect_parameters(r, c.truth, 0.0001, c.model == Model::similarity ? 0.1 : 0.01, 0.05);
+        EXPECT_LT(r.fit.sigma0, 0.0001);
+    }
+}
+
+TEST(Fit, NamedStableStationsAreFittedWithoutTheLoop) {
+    // With named stable stations there is no loop: the moved ones stay left out
+    // because they are not named, and a named moved one bends the fit.
+    Truth truth = model_cases[2].truth;
+    Site s = site(truth, 0, false);
+    FitChoice choice{Model::helmert, {}, {}, std::vector<char>(s.observations.size(), 1)};
+    for (std::size_t i : s.moved) choice.stable[i] = 0;
+    RobustFit r;
+    ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+    EXPECT_EQ(left_out(r), s.moved);
+    expect_parameters(r, truth, 1e-9, 1e-6, 1e-6);
+    choice.stable[5] = 1;
+    ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+    EXPECT_GT(std::fabs(r.fit.shift[0].value - 0.120), 0.001);
+}
+
+// --- the reference: Gauss-Newton with numerical derivatives, long double ----
+
+using Vector = std::vector<long double>;
+
+struct Reference {
+    Vector p, se;  // shift E, N, Z, rotation about E, N, Z (s), scale (ppm): the model's own subset
+    long double s0;
+};
+
+// The unknowns of each model, as indices into the full list above.
+std::vector<int> unknowns_of(Model m) {
+    switch (m) {
+    case Model::shift: return {0, 1, 2};
+    case Model::rigid: return {0, 1, 2, 5};
+    case Model::helmert: return {0, 1, 2, 5, 6};
+    case Model::similarity: return {0, 1, 2, 3, 4, 5, 6};
+    }
+    return {};
+}
+
+Truth truth_of(const Vector& full, Model m) {
+    return {{full[0], full[1], full[2]}, {full[3], full[4], full[5]}, full[6], m != Model::similarity};
+}
+
+Reference reference_fit(const std::vector<Observation>& obs, const std::vector<char>& used, Model model,
+                        long double c[3]) {
+    std::vector<int> u = unknowns_of(model);
+    std::size_t n = u.size();
+    c[0] = c[1] = c[2] = 0;
+    long double count = 0;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (!used[i]) continue;
+        for (int k = 0; k < 3; ++k) c[k] += obs[i].x[k];
+        ++count;
+    }
+    for (int k = 0; k < 3; ++k) c[k] /= count;
+    Vector full(7, 0);
+    // Everything relative to the centroid, where long double keeps 1e-16 m.
+    auto predicted = [&](const Vector& f, const Observation& o, long double yc[3]) {
+        long double xc[3] = {o.x[0] - c[0], o.x[1] - c[1], o.x[2] - c[2]};
+        moved_from(truth_of(f, model), xc, yc);
+    };
+    auto observed = [&](const Observation& o, int k) { return o.y[k] - c[k]; };
+    long double s0 = 0;
+    Vector se(n);
+    for (int iteration = 0; iteration < 12; ++iteration) {
+        std::vector<Vector> normal(n, Vector(n + 1, 0));
+        long double sse = 0;
+        for (std::size_t i = 0; i < obs.size(); ++i) {
+            if (!used[i]) continue;
+            long double y[3];
+            predicted(full, obs[i], y);
+            long double jac[3][7];
+            for (std::size_t a = 0; a < n; ++a) {
+                long double h = u[a] < 3 ? 1e-3L : 1;
+                Vector plus = full, minus = full;
+                plus[u[a]] += h;
+                minus[u[a]] -= h;
+                long double yp[3], ym[3];
+                predicted(plus, obs[i], yp);
+                predicted(minus, obs[i], ym);
+                for (int k = 0; k < 3; ++k) jac[k][a] = (yp[k] - ym[k]) / (2 * h);
+            }
+            for (int k = 0; k < 3; ++k) {
+                long double res = observed(obs[i], k) - y[k];
+                sse += res * res;
+                for (std::size_t a = 0; a < n; ++a) {
+                    for (std::size_t b = 0; b < n; ++b) normal[a][b] += jac[k][a] * jac[k][b];
+                    normal[a][n] += jac[k][a] * res;
+                }
+            }
+        }
+        // Gauss-Jordan on [N | b], then N^-1 for the standard errors.
+        std::vector<Vector> inv(n, Vector(n, 0));
+        for (std::size_t a = 0; a < n; ++a) inv[a][a] = 1;
+        for (std::size_t a = 0; a < n; ++a) {
+            long double pivot = normal[a][a];
+            for (std::size_t b = 0; b <= n; ++b) normal[a][b] /= pivot;
+            for (std::size_t b = 0; b < n; ++b) inv[a][b] /= pivot;
+            for (std::size_t r = 0; r < n; ++r) {
+                if (r == a) continue;
+                long double f = normal[r][a];
+                for (std::size_t b = 0; b <= n; ++b) normal[r][b] -= f * normal[a][b];
+                for (std::size_t b = 0; b < n; ++b) inv[r][b] -= f * inv[a][b];
+            }
+        }
+        for (std::size_t a = 0; a < n; ++a) full[u[a]] += normal[a][n];
+        s0 = std::sqrt(sse / (3 * count - n));
+        for (std::size_t a = 0; a < n; ++a) se[a] = s0 * std::sqrt(inv[a][a]);
+    }
+    Vector p(n);
+    for (std::size_t a = 0; a < n; ++a) p[a] = full[u[a]];
+    // s0 and the errors at the solution: one more evaluation of the sums.
+    long double sse = 0;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (!used[i]) continue;
+        long double y[3];
+        predicted(full, obs[i], y);
+        for (int k = 0; k < 3; ++k) sse += (observed(obs[i], k) - y[k]) * (observed(obs[i], k) - y[k]);
+    }
+    long double final_s0 = std::sqrt(sse / (3 * count - n));
+    for (long double& e : se) e *= final_s0 / s0;
+    return {p, se, final_s0};
+}
+
+TEST(Fit, AgreesWithGaussNewtonOnTheNormalEquations) {
+    for (const ModelCase& c : model_cases) {
+        SCOPED_TRACE(check::model_name(c.model));
+        Site s = site(c.truth, 0.003, false, 11);
+        RobustFit r;
+        FitChoice choice{c.model, 200, 200, {}};
+        ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+        ASSERT_EQ(r.outcome, RobustFit::solved);
+        EXPECT_EQ(left_out(r), s.moved);
+        long double centroid[3];
+        Reference ref = reference_fit(s.observations, r.used, c.model, centroid);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.fit.centroid[k], static_cast<double>(centroid[k]), 1e-9);
+        EXPECT_NEAR(r.fit.sigma0, static_cast<double>(ref.s0), 1e-9);
+        std::vector<int> u = unknowns_of(c.model);
+        for (std::size_t a = 0; a < u.size(); ++a) {
+            int k = u[a];
+            const check::Estimate& e = k < 3 ? r.fit.shift[k] : k < 6 ? r.fit.rotation[k - 3] : r.fit.scale;
+            EXPECT_NEAR(e.value, static_cast<double>(ref.p[a]), 1e-9) << "unknown " << k;
+            EXPECT_NEAR(e.standard_error, static_cast<double>(ref.se[a]), 1e-9) << "unknown " << k;
+        }
+        Vector full(7, 0);
+        for (std::size_t a = 0; a < u.size(); ++a) full[u[a]] = ref.p[a];
+        for (const Observation& o : s.observations) {
+            long double x[3] = {o.x[0], o.x[1], o.x[2]}, y[3];
+            transform(truth_of(full, c.model), centroid, x, y);
+            double res[3];
+            check::residual(r.fit.transform, o, res);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(res[k], static_cast<double>(y[k] - o.y[k]), 1e-9);
+        }
+    }
+}
+
+TEST(Fit, TroubleTheLoopAndTheGeometryReport) {
+    Site s = site(model_cases[0].truth, 0, false);
+    for (Observation& o : s.observations) {
+        for (int k = 0; k < 3; ++k) o.y[k] = o.x[k] + 0.001;
+    }
+    struct Case {
+        std::string what;
+        std::vector<Observation> obs;
+        Model model;
+        RobustFit::Outcome outcome;
+    };
+    std::vector<Observation> two(s.observations.begin(), s.observations.begin() + 2);
+    std::vector<Observation> one_place(5, s.observations[0]);
+    std::vector<Observation> on_a_line;
+    for (int i = 0; i < 5; ++i) {
+        Observation o = s.observations[0];
+        double step[3] = {1.0 * i, 2.0 * i, 0.5 * i};
+        for (int k = 0; k < 3; ++k) {
+            o.x[k] += step[k];
+            o.y[k] += step[k];
+        }
+        on_a_line.push_back(o);
+    }
+    // Five of eight stations moved each its own way: no stable majority.
+    std::vector<Observation> scattered(s.observations.begin(), s.observations.begin() + 8);
+    for (std::size_t i = 0; i < 5; ++i) scattered[i].y[0] += 0.1 * static_cast<double>(i + 1);
+    std::vector<Observation> no_z = s.observations;
+    for (Observation& o : no_z) o.vertical = false;
+    const std::vector<Case> cases = {
+        {"two stations for a helmert", two, Model::helmert, RobustFit::too_few},
+        {"two stations for a rigid", two, Model::rigid, RobustFit::solved},
+        {"all at one place", one_place, Model::helmert, RobustFit::degenerate},
+        {"all at one place, a shift", one_place, Model::shift, RobustFit::solved},
+        {"on a line, similarity", on_a_line, Model::similarity, RobustFit::degenerate},
+        {"on a line, helmert", on_a_line, Model::helmert, RobustFit::solved},
+        {"no stable majority", scattered, Model::shift, RobustFit::no_majority},
+        {"no elevations, similarity", no_z, Model::similarity, RobustFit::too_few},
+    };
+    for (const Case& c : cases) {
+        RobustFit r;
+        ASSERT_TRUE(check::fit_robustly(c.obs, {c.model, 100, 100, {}}, &r)) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    }
+}
+
+TEST(Fit, ThePlaneModelsFitZOnlyWhereBothFilesHoldIt) {
+    Truth truth = model_cases[2].truth;
+    Site s = site(truth, 0, false);
+    for (std::size_t i = 0; i < s.observations.size(); i += 2) s.observations[i].vertical = false;
+    RobustFit r;
+    ASSERT_TRUE(check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r));
+    EXPECT_EQ(left_out(r), s.moved);
+    EXPECT_TRUE(r.fit.vertical);
+    EXPECT_EQ(r.fit.observations, 2 * 37u + 17u);  // Z on the 20 odd stations, 3 of them moved
+    EXPECT_NEAR(r.fit.shift[2].value, 0.030, 1e-9);
+    for (Observation& o : s.observations) o.vertical = false;
+    ASSERT_TRUE(check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r));
+    EXPECT_FALSE(r.fit.vertical);
+    EXPECT_EQ(r.fit.unknowns, 4u);
+}
+
+// The loop's short lists stay exact: the station left out in each round is
+// the one a search of all stations would choose. Hundreds of stations
+// beyond 3 sigma0 make the loop run through many rounds and full passes.
+TEST(Fit, TheLoopLeavesOutWhatASearchOfAllWould) {
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> error(0, 0.004);
+    std::uniform_real_distribution<double> spread(0, 1);
+    std::vector<Observation> obs(20000);
+    for (Observation& o : obs) {
+        for (int k = 0; k < 3; ++k) {
+            o.x[k] = (k == 0 ? 512000 : k == 1 ? 4203000 : 100) + 2000 * spread(random);
+            o.y[k] = o.x[k] + error(random);
+        }
+        o.horizontal = o.vertical = true;
+    }
+    obs[100].vertical = false;
+    obs[200].horizontal = false;
+    RobustFit r;
+    ASSERT_TRUE(check::fit_robustly(obs, {Model::helmert, {}, {}, {}}, &r));
+    ASSERT_EQ(r.outcome, RobustFit::solved);
+    EXPECT_GT(r.left_out, 200u);
+
+    // The same rounds, searching all stations each time.
+    double origin[3], typical[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) origin[k] = obs[0].x[k];
+    for (const Observation& o : obs) {
+        for (int k = 0; k < 3; ++k) {
+            if (!(k < 2 ? o.horizontal : o.vertical)) continue;
+            typical[k] += o.y[k] - o.x[k];
+            ++counts[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) typical[k] /= counts[k];
+    check::FitSums sums(Model::helmert, origin, typical);
+    for (const Observation& o : obs) sums.add(o);
+    std::vector<char> used(obs.size(), 1);
+    check::FitResult fit;
+    for (;;) {
+        ASSERT_EQ(sums.solve(&fit), check::FitSums::solved);
+        double limit = std::round(3 * fit.sigma0 * 1e4);
+        std::size_t worst = obs.size();
+        double worst_size = -1;
+        for (std::size_t i = 0; i < obs.size(); ++i) {
+            if (!used[i]) continue;
+            double res[3];
+            check::residual(fit.transform, obs[i], res);
+            // Beyond as shown; the largest of those by the residual itself.
+            double size = -1;
+            double h = std::round(std::hypot(std::round(res[0] * 1e4), std::round(res[1] * 1e4)));
+            double v = std::fabs(std::round(res[2] * 1e4));
+            if (obs[i].horizontal && h > limit) size = std::hypot(res[0], res[1]);
+            if (obs[i].vertical && v > limit) size = std::max(size, std::fabs(res[2]));
+            if (size > worst_size) {
+                worst_size = size;
+                worst = i;
+            }
+        }
+        if (worst == obs.size()) break;
+        sums.add(obs[worst], -1);
+        used[worst] = 0;
+    }
+    EXPECT_TRUE(used == r.used);
+    EXPECT_EQ(fit.sigma0, r.fit.sigma0);
+}
+
+}  // namespace
