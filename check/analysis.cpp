@@ -96,40 +96,14 @@ struct Fitting {
     std::vector<std::size_t> entries;  // of SECOND, per observation
 };
 
-// The entry number of a station of a table, from its address: the table
-// keeps its entries in chunks of equal size, each contiguous.
-class EntryNumbers {
-public:
-    explicit EntryNumbers(const StationTable& table) {
-        for (std::size_t i = 0; i < table.count(); i += StationTable::reserved) starts_.push_back({&table[i], i});
-        std::sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
-            return std::less<const Station*>()(a.at, b.at);
-        });
-    }
-    std::size_t of(const Station* s) const {
-        auto after = std::upper_bound(starts_.begin(), starts_.end(), s, [](const Station* p, const Start& b) {
-            return std::less<const Station*>()(p, b.at);
-        });
-        const Start& chunk = *(after - 1);
-        return chunk.entry + static_cast<std::size_t>(s - chunk.at);
-    }
-
-private:
-    struct Start {
-        const Station* at;
-        std::size_t entry;
-    };
-    std::vector<Start> starts_;
-};
-
 // Per entry of SECOND, the entry of FIRST its name matches, or -1: one
 // search per station, shared by the fit and the matching by position.
 std::vector<std::int64_t> matches_by_name(const StationTable& first, const StationTable& second) {
-    EntryNumbers numbers(first);
+    SearchInOrder in_first(first, second);
     std::vector<std::int64_t> match(second.count(), -1);
     for (std::size_t i = 0; i < second.count(); ++i) {
-        const Station* p = first.find(second[i].name);
-        if (p != nullptr) match[i] = static_cast<std::int64_t>(numbers.of(p));
+        std::size_t e = in_first.find_number(i);
+        if (e != StationTable::none) match[i] = static_cast<std::int64_t>(e);
     }
     return match;
 }
@@ -263,10 +237,9 @@ void candidates(const StationTable& first, const StationTable& second, const std
     once_only(second, found, [&](std::size_t i) { of_second->add(i, second[i]); });
     // A FIRST name that SECOND holds has its first entry matched.
     found.clear();
-    EntryNumbers numbers(first);
     for (std::size_t i = 0; i < first.count(); ++i) {
-        const Station* named = first.find(first[i].name);
-        if (!matched[named == &first[i] ? i : numbers.of(named)]) found.push_back(i);
+        // Entry i is its own search's first try: most entries are the first of their name.
+        if (!matched[first.find_number(comparison::name_key(first[i].name), i)]) found.push_back(i);
     }
     once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t) : first[i]); });
 }

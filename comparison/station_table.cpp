@@ -168,16 +168,15 @@ std::size_t StationTable::find_number(std::uint64_t key, std::size_t guess) cons
     return name_key(entries_[last].name) == key ? last : none;
 }
 
-const Station* SearchInOrder::find(std::size_t i) {
+std::size_t SearchInOrder::find_number(std::size_t i) {
     if (!in_order_) {
         if (i + 16 < names_.count()) table_.expect_slot(name_key(names_[i + 16].name));
         if (i + 8 < names_.count()) table_.expect_entry(name_key(names_[i + 8].name));
     }
     std::size_t e = table_.find_number(name_key(names_[i].name), in_order_ ? next_ : StationTable::none);
     in_order_ = e == next_;
-    if (e == StationTable::none) return nullptr;
-    next_ = e + 1;
-    return &table_[e];
+    if (e != StationTable::none) next_ = e + 1;
+    return e;
 }
 
 const Station* StationTable::find(const char* name) const {

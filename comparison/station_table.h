@@ -153,8 +153,13 @@ class SearchInOrder {
 public:
     SearchInOrder(const StationTable& table, const StationTable& names) : table_(table), names_(names) {}
 
-    // The first entry of the table named as entry i of `names`, or nullptr.
-    const Station* find(std::size_t i);
+    // The first entry of the table named as entry i of `names`: its number
+    // (or StationTable::none), or the entry itself (or nullptr).
+    std::size_t find_number(std::size_t i);
+    const Station* find(std::size_t i) {
+        std::size_t e = find_number(i);
+        return e == StationTable::none ? nullptr : &table_[e];
+    }
 
 private:
     const StationTable& table_;
