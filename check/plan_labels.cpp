@@ -1,6 +1,7 @@
 // Label placement: greedy, in order of importance; each label tries eight
 // places around its station (right, past its bar, left, above, below, then
-// the corners) and takes the first that is free.
+// the corners), then the same eight further out, and takes the first that
+// is free.
 #include "check/plan_labels.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 namespace check {
 namespace {
 
-constexpr long double gap = 5, height = label_font + 2, station_room = 4;
+constexpr long double gap = 5, height = label_font + 2, station_room = 4, ring_step = 14;
+constexpr int rings = 3;
 
 Box text_box(long double x, long double baseline, std::size_t chars) {
     return {x, baseline - label_font, x + label_char_width * static_cast<long double>(chars),
@@ -40,6 +42,11 @@ bool crosses(const Segment& s, const Box& b) {
 
 }  // namespace
 
+Point leader_end(const PlacedLabel& placed, const Label& label) {
+    Box b = text_box(placed.x, placed.y, label.text.size());
+    return {std::clamp(label.x, b.x0, b.x1), std::clamp(label.y, b.y0, b.y1)};
+}
+
 std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot) {
     std::size_t tried = std::min(labels.size(), most_labels);
     std::vector<Box> taken;  // the labelled stations, then the labels placed
@@ -60,16 +67,24 @@ std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Bo
     for (std::size_t i = 0; i < tried; ++i) {
         const Label& l = labels[i];
         long double w = label_char_width * static_cast<long double>(l.text.size());
-        const long double right = l.x + gap + 4, left = l.x - gap - w, mid = l.x - w / 2;
-        const long double level = l.y + label_font / 2 - 1, above = l.y - gap - 2, below = l.y + gap + label_font;
-        const long double places[8][2] = {{right, level}, {left, level}, {mid, above}, {mid, below},
-                                          {right, above}, {left, above}, {right, below}, {left, below}};
-        for (const auto& p : places) {
-            Box b = text_box(p[0], p[1], l.text.size());
-            if (!inside(b, plot) || !free(b)) continue;
-            taken.push_back(b);
-            placed.push_back({i, p[0], p[1]});
-            break;
+        // The eight places next to the station, then the same a ring further out
+        // and another, for a station crowded by its own long marks or others.
+        bool done = false;
+        for (int ring = 0; ring < rings && !done; ++ring) {
+            const long double out = ring * ring_step;
+            const long double right = l.x + gap + 4 + out, left = l.x - gap - w - out, mid = l.x - w / 2;
+            const long double level = l.y + label_font / 2 - 1, above = l.y - gap - 2 - out,
+                              below = l.y + gap + label_font + out;
+            const long double places[8][2] = {{right, level}, {left, level}, {mid, above}, {mid, below},
+                                              {right, above}, {left, above}, {right, below}, {left, below}};
+            for (const auto& p : places) {
+                Box b = text_box(p[0], p[1], l.text.size());
+                if (!inside(b, plot) || !free(b)) continue;
+                taken.push_back(b);
+                placed.push_back({i, p[0], p[1], ring > 0});
+                done = true;
+                break;
+            }
         }
     }
     return placed;

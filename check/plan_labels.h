@@ -28,7 +28,14 @@ struct Label {
 struct PlacedLabel {
     std::size_t label;  // index into the list given
     long double x, y;   // start of the text's baseline
+    bool far;           // placed off the station's first ring: drawn with a leader
 };
+
+// The point of the label's text nearest its station, where a leader ends.
+struct Point {
+    long double x, y;
+};
+Point leader_end(const PlacedLabel& placed, const Label& label);
 
 inline constexpr std::size_t most_labels = 40;
 // The label's font size in pixels, and a width per character that no glyph

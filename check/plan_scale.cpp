@@ -1,8 +1,8 @@
 // The difference scales of the plan view. The figure is the tolerance, so
 // that a mark's length tells how near it comes to it, or, where most
-// differences are larger, the 95th percentile of the sizes that are not 0:
-// a few blunders, even of hundreds of kilometres, leave it where the
-// surveyed differences are.
+// differences are larger (or no tolerance is given), the 95th percentile of
+// the sizes that are not 0: blunders, even of hundreds of kilometres, leave
+// it where the surveyed differences are.
 #include "check/plan_scale.h"
 
 #include <algorithm>
@@ -46,10 +46,18 @@ DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, 
     auto nonzero = std::partition(sizes.begin(), sizes.end(), [](double v) { return v == 0; });
     std::size_t n = static_cast<std::size_t>(sizes.end() - nonzero);
     if (n == 0) return s;
-    // The smallest size not below 95 in 100 of them.
-    auto at = nonzero + static_cast<std::ptrdiff_t>((n * 95 + 99) / 100 - 1);
-    std::nth_element(nonzero, at, sizes.end());
-    s.px_per_metre = settled(typical / std::max(tolerance, static_cast<long double>(*at)));
+    // Where at least half of them lie within the tolerance, the tolerance
+    // sets the scale, however many blunders lie beyond it; otherwise the
+    // smallest size not below 95 in 100 of them does.
+    auto middle = nonzero + static_cast<std::ptrdiff_t>((n - 1) / 2);
+    std::nth_element(nonzero, middle, sizes.end());
+    long double figure = tolerance;
+    if (!(tolerance > 0 && *middle <= tolerance)) {
+        auto at = nonzero + static_cast<std::ptrdiff_t>((n * 95 + 99) / 100 - 1);
+        std::nth_element(nonzero, at, sizes.end());
+        figure = std::max(tolerance, static_cast<long double>(*at));
+    }
+    s.px_per_metre = settled(typical / figure);
     s.longest = longest;
     s.bar_metres = nice_below(longest / s.px_per_metre);
     return s;

@@ -35,9 +35,10 @@ struct DifferenceScale {
     long double drawn(long double metres) const;
 };
 
-// The larger of the tolerance (0 where none is given) and a high percentile
-// of the sizes maps to `typical` pixels; the sizes are the magnitudes of the
-// differences formed, reordered by the call.
+// The tolerance (0 where none is given) maps to `typical` pixels where at
+// least half of the sizes that are not 0 lie within it; otherwise the larger
+// of the tolerance and a high percentile of the sizes does. The sizes are
+// the magnitudes of the differences formed, reordered by the call.
 DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, long double typical,
                              long double longest);
 

@@ -36,8 +36,8 @@ constexpr long double min_width = 900;
 constexpr int max_ticks = 12;
 constexpr std::size_t drawn_whole = 5000;
 constexpr long double cell_size = 10;
-// The differences' lengths in pixels: at the tolerance (or the 95th
-// percentile, if larger), and the longest drawn.
+// The differences' lengths in pixels: at the tolerance (or, where most
+// differences are larger, the 95th percentile), and the longest drawn.
 constexpr long double typical_vector = 20, longest_vector = 80, typical_bar = 15, longest_bar = 60;
 constexpr long double bar_offset = 5;
 
@@ -267,6 +267,7 @@ void Plan::header() {
     out_ << "</title>\n<style>\n"
             "text{font:12px sans-serif;fill:#000}\n"
             ".label{font-size:11px}\n"
+            ".leader{stroke:#555;stroke-width:0.75}\n"
             ".frame{fill:none;stroke:#000}\n"
             ".tick{stroke:#000}\n"
             ".both{fill:#222}\n"
@@ -556,7 +557,15 @@ void Plan::choose_labels() {
 }
 
 void Plan::labels() {
-    out_ << "<g id=\"labels\">\n";
+    out_ << "<g id=\"leaders\">\n";
+    for (const PlacedLabel& l : labels_) {
+        if (!l.far) continue;
+        const Label& wanted = wanted_[l.label];
+        Point end = leader_end(l, wanted);
+        out_ << "<line class=\"leader\" x1=\"" << px(wanted.x).view() << "\" y1=\"" << px(wanted.y).view()
+             << "\" x2=\"" << px(end.x).view() << "\" y2=\"" << px(end.y).view() << "\"/>\n";
+    }
+    out_ << "</g>\n<g id=\"labels\">\n";
     for (const PlacedLabel& l : labels_) {
         out_ << "<text class=\"label\" x=\"" << px(l.x).view() << "\" y=\"" << px(l.y).view() << "\">";
         escaped(out_, wanted_[l.label].text);

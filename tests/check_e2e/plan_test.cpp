@@ -321,9 +321,18 @@ TEST(Plan, EachArrowFromItsPlaceTowardTheSecondPositionInLayers) {
     EXPECT_EQ(rises.size(), 4u);
     EXPECT_EQ(std::count_if(rises.begin(), rises.end(), [](double rise) { return rise > 0; }), 3);
     EXPECT_EQ(std::count_if(rises.begin(), rises.end(), [](double rise) { return rise < 0; }), 0);
-    // Four differences: the largest is the 95th percentile, drawn 20 pixels long.
-    EXPECT_NEAR(0.05 * vectors, 20, 0.01);
-    EXPECT_NEAR(0.04 * bars, 15, 0.01);
+    // Most differences lie within the tolerance, so it sets the scale, drawn
+    // 20 pixels long, though the largest is beyond it.
+    EXPECT_NEAR(0.02 * vectors, 20, 0.01);
+    EXPECT_NEAR(0.02 * bars, 15, 0.01);
+    {
+        // At 5 mm most horizontal differences are larger, so the 95th percentile,
+        // the largest of the three, sets the arrows' scale; the bars keep theirs.
+        ASSERT_EQ(check(dir, {"-t", "0.005", "--svg", "tight.svg", "A", "B"}).exit_code, 1);
+        Plan tight = parse(dir.read("tight.svg"));
+        EXPECT_NEAR(0.05 * attribute(tight.root, "data-vector-scale"), 20, 0.01);
+        EXPECT_NEAR(0.005 * attribute(tight.root, "data-bar-scale"), 15, 0.01);
+    }
     EXPECT_EQ(plan.only_first, 1u);
     EXPECT_EQ(plan.only_second, 1u);
 
@@ -665,6 +674,11 @@ TEST(Plan, TheExamplesRenderedForAPerson) {
     }
     EXPECT_EQ(vectors, 42u) << "the stations with a horizontal difference";
     EXPECT_EQ(beyond, 14u + 11u) << "as the report lists them: 14 vectors and 11 bars beyond 1 cm";
+    // Every station beyond 1 cm has its name, the largest too, crowded as it is
+    // among its neighbours and its own cut marks.
+    std::vector<Text> labels = plan.texts("labels");
+    EXPECT_EQ(labels.size(), 17u);
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const Text& t) { return t.text.rfind("MH2 ", 0) == 0; }));
     Picture pic = render(svg, png, plan);
     expect_red_where_beyond(pic, plan);
     expect_nothing_overlaps(dir, plan.svg, plan);
