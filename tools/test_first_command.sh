@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/outcomes.sh"
 
 # The command: the first line of the section "The two commands" indented as code.
-command=$(sed -n '/^## The two commands/,/^## /{s/^    \(cmake .*\)/\1/p}' "$root/README.md" | head -n 1)
+command=$(sed -n '/^## The two commands/,/^## /{s/^    \([^ ].*\)/\1/p}' "$root/README.md" | head -n 1)
 if [[ -z $command ]]; then
     echo "the README shows no first command"
     exit 1
