@@ -246,16 +246,6 @@ struct FaultRow {
 
 const std::string old_report = std::string(5000, 'x') + "\r\n";
 
-// Standard output of a run ended by a failure after the header: the
-// transcript of the whole run, cut at a line end, which the exit step ends.
-void expect_transcript_cut_at_a_line_end(const std::string& out, const std::string& whole) {
-    ASSERT_GE(out.size(), 2u);
-    std::size_t cut = out.size() - 2;
-    EXPECT_EQ(out.substr(cut), "\r\n");
-    EXPECT_EQ(whole.compare(0, cut, out, 0, cut), 0) << "not the start of the transcript";
-    EXPECT_EQ(whole.substr(cut, 2), "\r\n") << "not cut at a line end";
-}
-
 void run_fault_rows(const std::vector<FaultRow>& rows) {
     const FaultPair& pair = fault_pair();
     for (const FaultRow& row : rows) {
@@ -298,7 +288,7 @@ void run_fault_rows(const std::vector<FaultRow>& rows) {
         } else if (row.fault.file == "&1") {
             EXPECT_EQ(r.out, pair.transcript.substr(0, row.fault.after)) << "what standard output took";
         } else {
-            expect_transcript_cut_at_a_line_end(r.out, pair.transcript);
+            expect_transcript_cut_after_a_line(r.out, pair.lines);
         }
     }
 }
