@@ -9,7 +9,8 @@
 //                   stat (by name), cut (ftruncate), sync (fsync), open
 //   IO_FAULT_AFTER  bytes that pass before the reads or writes fail (0)
 //   IO_FAULT_CALL   when set, only this call of the kind on the file fails
-//                   (1 for the first), once; every other passes
+//                   (1 for the first), once; every other passes. stat, cut,
+//                   sync and open fail only so, by their number
 //   IO_FAULT_ERRNO  the error number they fail with (EIO)
 //   IO_FAULT_SHORT  when set, no call of the kind (read or write) on the file
 //                   transfers more bytes than this, and nothing fails
