@@ -293,6 +293,24 @@ double tenths_of(std::string_view shown) {
     return u;
 }
 
+// A compared station's horizontal distance and |dZ| as shown, in tenths;
+// -1 where not formed.
+struct Shown {
+    double distance, elevation;
+};
+
+Shown shown_tenths(const Pair& p) {
+    return {p.north && p.east ? tenths_of(p.distance_text) : -1,
+            p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1};
+}
+
+unsigned significance(const Shown& s, const Sigma& sigma) {
+    unsigned which = none;
+    if (s.distance >= 0 && significant_horizontally(s.distance, sigma)) which |= horizontal;
+    if (s.elevation >= 0 && significant_vertically(s.elevation, sigma)) which |= vertical;
+    return which;
+}
+
 }  // namespace
 
 Analysed analyse(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
@@ -339,8 +357,8 @@ double twice_tolerance_tenths(const Tolerance& t) {
 void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
     const Tolerances& t = o.tolerances;
     if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
-    double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
-    double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
+    const Shown shown = shown_tenths(p);
+    const double h = shown.distance, v = shown.elevation;
     if (h >= 0) {
         a->distances.push_back(h);
         if (t.horizontal) {
@@ -349,7 +367,7 @@ void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
     }
     if (v >= 0 && t.vertical) a->vertical_bands.add(v, tolerance_tenths(*t.vertical), twice_tolerance_tenths(*t.vertical));
     if (!o.analysis.sigma) return;
-    unsigned which = significance_of(p, *o.analysis.sigma);
+    unsigned which = significance(shown, *o.analysis.sigma);
     if (which == none) return;
     double size = which & horizontal ? h : 0;
     if (which & vertical) size = std::max(size, v);
@@ -365,14 +383,7 @@ void finish_judging(Analysis* a) {
     }
 }
 
-unsigned significance_of(const Pair& p, const Sigma& sigma) {
-    unsigned which = none;
-    if (p.north && p.east && significant_horizontally(tenths_of(p.distance_text), sigma)) {
-        which |= horizontal;
-    }
-    if (p.elevation && significant_vertically(tenths_of(difference_text(p.d.elevation)), sigma)) which |= vertical;
-    return which;
-}
+unsigned significance_of(const Pair& p, const Sigma& sigma) { return significance(shown_tenths(p), sigma); }
 
 char fit_role(const Analysis& a, std::size_t second_entry) {
     if (second_entry >= a.observation_of.size() || a.observation_of[second_entry] < 0) return 0;
