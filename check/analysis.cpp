@@ -248,20 +248,16 @@ void match_positions(const StationTable& first, const StationTable& second, cons
                      const Transform* t, const Radius& radius, Analysis* a) {
     Candidates f, sc;
     candidates(first, second, match, t, &f, &sc);
-    std::vector<std::size_t>& first_entries = f.entries;
-    std::vector<std::size_t>& second_entries = sc.entries;
-    std::vector<Place>& first_places = f.places;
-    std::vector<Place>& second_places = sc.places;
     PositionMatches m;
-    if (!match_by_position(first_places, second_places, radius, &m)) throw std::bad_alloc();
-    for (const auto& p : m.pairs) a->position_pairs.push_back({first_entries[p.first], second_entries[p.second]});
+    if (!match_by_position(f.places, sc.places, radius, &m)) throw std::bad_alloc();
+    for (const auto& p : m.pairs) a->position_pairs.push_back({f.entries[p.first], sc.entries[p.second]});
     if (!a->position_pairs.empty()) {
         a->position_first_of.assign(second.count(), -1);
         for (const auto& p : a->position_pairs) a->position_first_of[p.second] = static_cast<std::int64_t>(p.first);
     }
     for (auto& amb : m.ambiguous) {
-        Analysis::Ambiguous entry{first_entries[amb.first], {}};
-        for (std::size_t k : amb.seconds) entry.seconds.push_back(second_entries[k]);
+        Analysis::Ambiguous entry{f.entries[amb.first], {}};
+        for (std::size_t k : amb.seconds) entry.seconds.push_back(sc.entries[k]);
         a->ambiguous.push_back(std::move(entry));
     }
 }
