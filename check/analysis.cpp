@@ -6,8 +6,6 @@
 #include "check/findings.h"
 #include "check/message.h"
 #include "check/significance.h"
-#include "check/tenths.h"
-#include "check/text_out.h"
 
 #include <algorithm>
 #include <cerrno>
