@@ -6,6 +6,7 @@
 #include "check/findings.h"
 #include "check/message.h"
 #include "check/significance.h"
+#include "check/tenths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -279,10 +280,9 @@ std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTa
 // a difference by its real editing, the horizontal distance as the
 // findings work it out.
 double tenths_of(std::string_view shown) {
-    constexpr double far = 1e18;  // a hundred thousand kilometres: held there
     double u = 0;
     for (char c : shown) {
-        if (c >= '0' && c <= '9') u = std::min(far, u * 10 + (c - '0'));
+        if (c >= '0' && c <= '9') u = std::min(far_tenths, u * 10 + (c - '0'));
     }
     return u;
 }
@@ -335,7 +335,7 @@ double tolerance_tenths(const Tolerance& t) {
     std::size_t point = text.find('.');
     double u = 0;
     for (std::size_t k = 0; k < text.size() && k < point + 5; ++k) {
-        if (text[k] >= '0' && text[k] <= '9') u = u * 10 + (text[k] - '0');
+        if (text[k] >= '0' && text[k] <= '9') u = std::min(far_tenths, u * 10 + (text[k] - '0'));
     }
     return u;
 }
