@@ -236,6 +236,8 @@ TEST(Analysis, SignificanceDecidesTheExitStatus) {
         {{"--fit", "helmert", "--sigma", "0.003", "DEPOT1", "DEPOT2"}, 1},
         {{"--fit", "helmert", "--sigma", "1", "DEPOT1", "DEPOT2"}, 0},
         {{"--fit", "helmert", "--sigma", "1,0.01", "DEPOT1", "DEPOT2"}, 1},
+        {{"--fit", "helmert", "--sigma", "1e200", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "1,1e305", "DEPOT1", "DEPOT2"}, 0},
     };
     for (const Case& c : cases) {
         harness::Result r = check(dir, c.args);
