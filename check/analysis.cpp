@@ -311,6 +311,14 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
     try {
         const AnalysisOptions& an = o.analysis;
         a->first = a->raw = a->working = &first;
+        if (o.tolerances.horizontal) {
+            a->horizontal_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.horizontal);
+            a->horizontal_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.horizontal);
+        }
+        if (o.tolerances.vertical) {
+            a->vertical_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.vertical);
+            a->vertical_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.vertical);
+        }
         std::vector<std::int64_t> match;
         if (an.fit || an.match_radius) match = matches_by_name(first, second);
         if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
@@ -355,11 +363,9 @@ void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
     const double h = shown.distance, v = shown.elevation;
     if (h >= 0) {
         a->distances.push_back(h);
-        if (t.horizontal) {
-            a->horizontal_bands.add(h, tolerance_tenths(*t.horizontal), twice_tolerance_tenths(*t.horizontal));
-        }
+        if (t.horizontal) a->horizontal_bands.add(h);
     }
-    if (v >= 0 && t.vertical) a->vertical_bands.add(v, tolerance_tenths(*t.vertical), twice_tolerance_tenths(*t.vertical));
+    if (v >= 0 && t.vertical) a->vertical_bands.add(v);
     if (!o.analysis.sigma) return;
     unsigned which = significance(shown, *o.analysis.sigma);
     if (which == none) return;
