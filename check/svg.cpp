@@ -220,17 +220,12 @@ void Plan::sort_marks() {
     SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
-        if (in_second.find(i) != nullptr) continue;
-        if (!placed(s)) ++counts_.unplaced;
+        if (in_second.find(i) != nullptr) counts_.dots += placed(s);
+        else if (!placed(s)) ++counts_.unplaced;
         else first_only.add(i, x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
-    SearchInOrder in_second_again(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
-        const Station& s = in_.first[i];
-        counts_.dots += placed(s) && in_second_again.find(i) != nullptr;
-    }
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
