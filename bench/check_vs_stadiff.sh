@@ -19,13 +19,10 @@ if [[ ! -x /usr/bin/time ]]; then
     echo "$0 needs /usr/bin/time (apt-get install time)" >&2
     exit 2
 fi
-pin=()
-if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
 source "$(dirname "$0")/common.sh"
 bench_start "STADIFF STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" 1000000 stadiff_check_bench "$@"
 stadiff=$first_program
 check=$second_program
-read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
 
 # best NAME INPUT COMMAND...: the best wall and CPU time and the highest peak
 # of the repeated runs, as one line of the table. Status 1 (a station beyond

@@ -4,8 +4,11 @@
 #
 # checks the script's arguments (two programs, the station generator, an
 # optional parent folder, default /tmp), sets first_program, second_program,
-# generator, sizes (STADIFF_BENCH_SIZES or DEFAULT_SIZES) and repeats
-# (STADIFF_BENCH_REPEATS, default 3), and moves into a fresh work folder
+# generator, sizes (STADIFF_BENCH_SIZES or DEFAULT_SIZES), orders (the
+# second file's orders, as generate_stations takes them: STADIFF_BENCH_ORDERS,
+# default "same shuffled"), repeats (STADIFF_BENCH_REPEATS, default 3) and
+# pin (taskset and the processor STADIFF_BENCH_CPU, to put before every run;
+# empty without it), and moves into a fresh work folder
 # under the parent (bench_folder), that holds answers.txt: stadiff's three
 # answers for the generated files.
 bench_start() {
@@ -19,7 +22,10 @@ bench_start() {
     second_program=$(realpath "$2")
     generator=$(realpath "$3")
     read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-$default_sizes}"
+    read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
     repeats=${STADIFF_BENCH_REPEATS:-3}
+    pin=()
+    if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
     bench_folder "$prefix" "${4:-}"
     printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
 }

@@ -73,12 +73,6 @@ void write_station(CoordinateFile& f, long i, const char* name, const Coordinate
     f.line(record);
 }
 
-// A station of the second survey, written once its place in the order is known.
-struct Resurveyed {
-    long i;
-    Coordinates c;
-};
-
 enum class Order { same, shuffled, reversed, blocks };
 
 bool order_of(const char* text, Order* order) {
@@ -138,7 +132,9 @@ int main(int argc, char** argv) {
 
     first.line("   0 SITE SURVEY EPOCH 1");
     second.line("   0 SITE SURVEY EPOCH 2");
-    std::vector<Resurveyed> resurveyed(static_cast<std::size_t>(stations));
+    // The second survey's coordinates of station i, written once its place
+    // in the order is known.
+    std::vector<Coordinates> resurveyed(static_cast<std::size_t>(stations));
     char name[24];
     for (long i = 0; i < stations; ++i) {
         std::snprintf(name, sizeof name, "P%07ld", i + 1);
@@ -151,16 +147,16 @@ int main(int argc, char** argv) {
         if (every(i, 211, 3)) b.easting = 0.0;     // easting missing: elevation line
         if (every(i, 1009, 4)) b.northing += 0.75;  // a disturbed mark
         write_station(first, i, name, a);
-        resurveyed[static_cast<std::size_t>(i)] = {i, b};
+        resurveyed[static_cast<std::size_t>(i)] = b;
     }
-    for (long k : second_order(stations, order)) {
-        const Resurveyed& s = resurveyed[static_cast<std::size_t>(k)];
-        if (every(s.i, 100, 9)) continue;  // not found again in the second survey
-        std::snprintf(name, sizeof name, "P%07ld", s.i + 1);
-        write_station(second, s.i, name, s.c);
-        if (every(s.i, 150, 8)) {
-            std::snprintf(name, sizeof name, "N%07ld", s.i + 1);  // a new mark
-            write_station(second, s.i, name, s.c);
+    for (long i : second_order(stations, order)) {
+        const Coordinates& b = resurveyed[static_cast<std::size_t>(i)];
+        if (every(i, 100, 9)) continue;  // not found again in the second survey
+        std::snprintf(name, sizeof name, "P%07ld", i + 1);
+        write_station(second, i, name, b);
+        if (every(i, 150, 8)) {
+            std::snprintf(name, sizeof name, "N%07ld", i + 1);  // a new mark
+            write_station(second, i, name, b);
         }
     }
     bool written = first.finish();

@@ -16,13 +16,10 @@
 # every run is pinned to it with taskset) change the runs.
 set -euo pipefail
 
-pin=()
-if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
 source "$(dirname "$0")/common.sh"
 bench_start "STADIFF FLOOR GENERATE_STATIONS [PARENT_DIR]" "19000 190000 1000000" stadiff_whole_run "$@"
 stadiff=$first_program
 floor=$second_program
-read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
 
 if [[ -x /usr/bin/time ]]; then
     peak_method="/usr/bin/time -v"

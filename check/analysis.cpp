@@ -7,7 +7,6 @@
 #include "check/message.h"
 #include "check/significance.h"
 #include "check/tenths.h"
-#include "check/text_out.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -248,20 +247,16 @@ void match_positions(const StationTable& first, const StationTable& second, cons
                      const Transform* t, const Radius& radius, Analysis* a) {
     Candidates f, sc;
     candidates(first, second, match, t, &f, &sc);
-    std::vector<std::size_t>& first_entries = f.entries;
-    std::vector<std::size_t>& second_entries = sc.entries;
-    std::vector<Place>& first_places = f.places;
-    std::vector<Place>& second_places = sc.places;
     PositionMatches m;
-    if (!match_by_position(first_places, second_places, radius, &m)) throw std::bad_alloc();
-    for (const auto& p : m.pairs) a->position_pairs.push_back({first_entries[p.first], second_entries[p.second]});
+    if (!match_by_position(f.places, sc.places, radius, &m)) throw std::bad_alloc();
+    for (const auto& p : m.pairs) a->position_pairs.push_back({f.entries[p.first], sc.entries[p.second]});
     if (!a->position_pairs.empty()) {
         a->position_first_of.assign(second.count(), -1);
         for (const auto& p : a->position_pairs) a->position_first_of[p.second] = static_cast<std::int64_t>(p.first);
     }
     for (auto& amb : m.ambiguous) {
-        Analysis::Ambiguous entry{first_entries[amb.first], {}};
-        for (std::size_t k : amb.seconds) entry.seconds.push_back(second_entries[k]);
+        Analysis::Ambiguous entry{f.entries[amb.first], {}};
+        for (std::size_t k : amb.seconds) entry.seconds.push_back(sc.entries[k]);
         a->ambiguous.push_back(std::move(entry));
     }
 }
@@ -285,12 +280,29 @@ std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTa
 // a difference by its real editing, the horizontal distance as the
 // findings work it out.
 double tenths_of(std::string_view shown) {
-    constexpr double far = 1e18;  // a hundred thousand kilometres: held there
     double u = 0;
     for (char c : shown) {
-        if (c >= '0' && c <= '9') u = std::min(far, u * 10 + (c - '0'));
+        if (c >= '0' && c <= '9') u = std::min(far_tenths, u * 10 + (c - '0'));
     }
     return u;
+}
+
+// A compared station's horizontal distance and |dZ| as shown, in tenths;
+// -1 where not formed.
+struct Shown {
+    double distance, elevation;
+};
+
+Shown shown_tenths(const Pair& p) {
+    return {p.north && p.east ? tenths_of(p.distance_text) : -1,
+            p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1};
+}
+
+unsigned significance(const Shown& s, const Sigma& sigma) {
+    unsigned which = none;
+    if (s.distance >= 0 && significant_horizontally(s.distance, sigma)) which |= horizontal;
+    if (s.elevation >= 0 && significant_vertically(s.elevation, sigma)) which |= vertical;
+    return which;
 }
 
 }  // namespace
@@ -299,6 +311,14 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
     try {
         const AnalysisOptions& an = o.analysis;
         a->first = a->raw = a->working = &first;
+        if (o.tolerances.horizontal) {
+            a->horizontal_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.horizontal);
+            a->horizontal_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.horizontal);
+        }
+        if (o.tolerances.vertical) {
+            a->vertical_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.vertical);
+            a->vertical_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.vertical);
+        }
         std::vector<std::int64_t> match;
         if (an.fit || an.match_radius) match = matches_by_name(first, second);
         if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
@@ -323,7 +343,7 @@ double tolerance_tenths(const Tolerance& t) {
     std::size_t point = text.find('.');
     double u = 0;
     for (std::size_t k = 0; k < text.size() && k < point + 5; ++k) {
-        if (text[k] >= '0' && text[k] <= '9') u = u * 10 + (text[k] - '0');
+        if (text[k] >= '0' && text[k] <= '9') u = std::min(far_tenths, u * 10 + (text[k] - '0'));
     }
     return u;
 }
@@ -339,17 +359,15 @@ double twice_tolerance_tenths(const Tolerance& t) {
 void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
     const Tolerances& t = o.tolerances;
     if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
-    double h = p.north && p.east ? tenths_of(p.distance_text) : -1;
-    double v = p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1;
+    const Shown shown = shown_tenths(p);
+    const double h = shown.distance, v = shown.elevation;
     if (h >= 0) {
         a->distances.push_back(h);
-        if (t.horizontal) {
-            a->horizontal_bands.add(h, tolerance_tenths(*t.horizontal), twice_tolerance_tenths(*t.horizontal));
-        }
+        if (t.horizontal) a->horizontal_bands.add(h);
     }
-    if (v >= 0 && t.vertical) a->vertical_bands.add(v, tolerance_tenths(*t.vertical), twice_tolerance_tenths(*t.vertical));
+    if (v >= 0 && t.vertical) a->vertical_bands.add(v);
     if (!o.analysis.sigma) return;
-    unsigned which = significance_of(p, *o.analysis.sigma);
+    unsigned which = significance(shown, *o.analysis.sigma);
     if (which == none) return;
     double size = which & horizontal ? h : 0;
     if (which & vertical) size = std::max(size, v);
@@ -365,14 +383,7 @@ void finish_judging(Analysis* a) {
     }
 }
 
-unsigned significance_of(const Pair& p, const Sigma& sigma) {
-    unsigned which = none;
-    if (p.north && p.east && significant_horizontally(tenths_of(p.distance_text), sigma)) {
-        which |= horizontal;
-    }
-    if (p.elevation && significant_vertically(tenths_of(difference_text(p.d.elevation)), sigma)) which |= vertical;
-    return which;
-}
+unsigned significance_of(const Pair& p, const Sigma& sigma) { return significance(shown_tenths(p), sigma); }
 
 char fit_role(const Analysis& a, std::size_t second_entry) {
     if (second_entry >= a.observation_of.size() || a.observation_of[second_entry] < 0) return 0;

@@ -6,11 +6,11 @@
 
 namespace check {
 
-void Bands::add(double value, double tolerance, double twice) {
+void Bands::add(double value) {
     value = std::fabs(value);
-    if (value <= tolerance) {
+    if (value <= tolerance_tenths) {
         ++within;
-    } else if (value <= twice) {
+    } else if (value <= twice_tenths) {
         ++up_to_twice;
     } else {
         ++beyond_twice;

@@ -11,11 +11,12 @@
 namespace check {
 
 struct Bands {
-    std::size_t within = 0, up_to_twice = 0, beyond_twice = 0;
-    std::size_t count() const { return within + up_to_twice + beyond_twice; }
     // The tolerance and twice it, in tenths rounded down: a value shown
     // greater than either is beyond it.
-    void add(double value_tenths, double tolerance_tenths, double twice_tenths);
+    double tolerance_tenths = 0, twice_tenths = 0;
+    std::size_t within = 0, up_to_twice = 0, beyond_twice = 0;
+    std::size_t count() const { return within + up_to_twice + beyond_twice; }
+    void add(double value_tenths);
 };
 
 // The value of the percentile (0 < percent <= 100) of the values, which it

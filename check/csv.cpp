@@ -49,11 +49,12 @@ void write_csv(std::FILE* stream, const Inputs& in) {
     write_analysis_header(out, in);
     out << "\r\n";
     SearchInOrder in_raw(raw_first(in), in.second), in_first(in.first, in.second);
+    bool moved = &raw_first(in) != &in.first;  // by a fit: the residuals judged apart
     for (std::size_t i = 0; i < in.second.count(); ++i) {
         const Station& s = in.second[i];
         // The differences as read; the verdict, after a fit, on the residuals.
         Pair p = pair_of(in_raw.find(i), s, in.tolerances);
-        Pair judged = pair_of(in_first.find(i), s, in.tolerances);
+        Pair judged = moved ? pair_of(in_first.find(i), s, in.tolerances) : p;
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
             out << ",only-second,,,,,";

@@ -25,11 +25,6 @@ struct Centred {
     double cxx[3][3], cdx[3][3], cdd[3][3];
 };
 
-void clear(double m[3][3]) {
-    for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) m[k][l] = 0;
-}
-
 // tr Cdd - 2 B:Cdx + tr(B Cxx B') over the components [lo, hi).
 double squared_residuals(const Centred& c, const double b[3][3], int lo, int hi) {
     double sse = 0;
@@ -220,8 +215,7 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
     // Stations all within a few tenths of a millimetre of their centroid fix no rotation or scale.
     if (model_ != Model::shift && !(trace > 1e-8 * static_cast<double>(h.n))) return degenerate;
 
-    double b[3][3];
-    clear(b);
+    double b[3][3]{};
     double spread = 0;
     Eigen::Matrix3d rotated = Eigen::Matrix3d::Zero();
     if (similarity) {

@@ -17,7 +17,7 @@ constexpr long double row_height = 18, text_indent = 92;
 
 enum Row {
     both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
-    beyond_rest_row, one_file_rest_row, unplaced_row, left_out_row, fit_row, rows
+    beyond_rest_row, one_file_rest_row, unplaced_row, left_out_row, fit_row
 };
 
 std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {

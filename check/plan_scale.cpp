@@ -5,6 +5,8 @@
 // it where the surveyed differences are.
 #include "check/plan_scale.h"
 
+#include "check/bands.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,19 +45,14 @@ long double DifferenceScale::drawn(long double metres) const {
 DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, long double typical,
                              long double longest) {
     DifferenceScale s;
-    auto nonzero = std::partition(sizes.begin(), sizes.end(), [](double v) { return v == 0; });
-    std::size_t n = static_cast<std::size_t>(sizes.end() - nonzero);
-    if (n == 0) return s;
+    sizes.erase(std::remove(sizes.begin(), sizes.end(), 0.0), sizes.end());
+    if (sizes.empty()) return s;
     // Where at least half of them lie within the tolerance, the tolerance
     // sets the scale, however many blunders lie beyond it; otherwise the
     // smallest size not below 95 in 100 of them does.
-    auto middle = nonzero + static_cast<std::ptrdiff_t>((n - 1) / 2);
-    std::nth_element(nonzero, middle, sizes.end());
     long double figure = tolerance;
-    if (!(tolerance > 0 && *middle <= tolerance)) {
-        auto at = nonzero + static_cast<std::ptrdiff_t>((n * 95 + 99) / 100 - 1);
-        std::nth_element(nonzero, at, sizes.end());
-        figure = std::max(tolerance, static_cast<long double>(*at));
+    if (!(tolerance > 0 && percentile(sizes, 50) <= tolerance)) {
+        figure = std::max(tolerance, static_cast<long double>(percentile(sizes, 95)));
     }
     s.px_per_metre = settled(typical / figure);
     s.longest = longest;

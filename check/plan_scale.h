@@ -38,7 +38,8 @@ struct DifferenceScale {
 // The tolerance (0 where none is given) maps to `typical` pixels where at
 // least half of the sizes that are not 0 lie within it; otherwise the larger
 // of the tolerance and a high percentile of the sizes does. The sizes are
-// the magnitudes of the differences formed, reordered by the call.
+// the magnitudes of the differences formed; the call drops those that are 0
+// and reorders the rest.
 DifferenceScale choose_scale(std::vector<double>& sizes, long double tolerance, long double typical,
                              long double longest);
 

@@ -121,8 +121,8 @@ void refuse_input_as_output(const std::string& output, const std::string& first,
     os::FileId out_id;
     int reason = 0;
     os::Identity out = os::identity_of(output, &out_id, &reason);
+    if (out == os::Identity::absent) return;
     for (const std::string& input : {first, second}) {
-        if (out == os::Identity::absent) return;
         os::FileId in_id;
         os::Identity in = out == os::Identity::known ? os::identity_of(input, &in_id, &reason) : out;
         if (in == os::Identity::unknown) {

@@ -1,6 +1,11 @@
-// The two tests, with the squares and the sqrt 2 on the side of sigma.
+// The two tests, with the squares and the sqrt 2 on the side of sigma. A
+// sigma beyond far_tenths is held there: no difference shown is
+// significant against it, and its square must not overflow.
 #include "check/significance.h"
 
+#include "check/tenths.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace check {
@@ -8,16 +13,17 @@ namespace {
 
 constexpr double chi_square_2_95 = 5.991;
 constexpr double normal_95 = 1.960;
+constexpr double far_metres = far_tenths / 1e4;
 
 }  // namespace
 
 bool significant_horizontally(double distance_tenths, const Sigma& sigma) {
-    double s = sigma.horizontal * 1e4;
+    double s = std::min(sigma.horizontal, far_metres) * 1e4;
     return distance_tenths * distance_tenths > chi_square_2_95 * 2 * s * s;
 }
 
 bool significant_vertically(double elevation_tenths, const Sigma& sigma) {
-    return std::fabs(elevation_tenths) > normal_95 * std::sqrt(2.0) * sigma.vertical * 1e4;
+    return std::fabs(elevation_tenths) > normal_95 * std::sqrt(2.0) * std::min(sigma.vertical, far_metres) * 1e4;
 }
 
 }  // namespace check

@@ -112,6 +112,7 @@ private:
     void compared(const Kind& kind, const char* layer, bool beyond);
     void choose_labels();
     void labels();
+    void end_element(std::string_view element, std::string_view name);
     void station_dot(std::string_view kind, long double x0, long double y0, std::string_view r,
                      std::string_view name);
     Segment arrow_at(long double x0, long double y0, long double east, long double north) const;
@@ -220,17 +221,12 @@ void Plan::sort_marks() {
     SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
-        if (in_second.find(i) != nullptr) continue;
-        if (!placed(s)) ++counts_.unplaced;
+        if (in_second.find(i) != nullptr) counts_.dots += placed(s);
+        else if (!placed(s)) ++counts_.unplaced;
         else first_only.add(i, x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
-    SearchInOrder in_second_again(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
-        const Station& s = in_.first[i];
-        counts_.dots += placed(s) && in_second_again.find(i) != nullptr;
-    }
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
@@ -343,13 +339,19 @@ void Plan::station_dot(std::string_view kind, long double x0, long double y0, st
                        std::string_view name) {
     out_ << "<circle class=\"" << kind << "\" cx=\"" << px(x0).view() << "\" cy=\"" << px(y0).view() << "\" r=\""
          << r << "\"";
+    end_element("circle", name);
+}
+
+// Ends an element whose attributes are written: empty, or holding the
+// station's name as its title, shown where the pointer rests on the mark.
+void Plan::end_element(std::string_view element, std::string_view name) {
     if (name.empty()) {
         out_ << "/>\n";
         return;
     }
     out_ << "><title>";
     escaped(out_, name);
-    out_ << "</title></circle>\n";
+    out_ << "</title></" << element << ">\n";
 }
 
 // The station's movement, from its position in FIRST toward its position in
@@ -374,13 +376,7 @@ void Plan::arrow(std::string_view kind, long double x0, long double y0, long dou
     out_ << "<line class=\"vector" << kind << (size == 0 ? " still" : "") << (cut ? " cut" : "") << "\" x1=\""
          << px(a.x0).view() << "\" y1=\"" << px(a.y0).view() << "\" x2=\"" << px(a.x1).view() << "\" y2=\""
          << px(a.y1).view() << "\"";
-    if (name.empty()) {
-        out_ << "/>\n";
-    } else {
-        out_ << "><title>";
-        escaped(out_, name);
-        out_ << "</title></line>\n";
-    }
+    end_element("line", name);
     if (!cut) return;
     // Two short strokes across the shaft: the arrow is longer than drawn.
     long double length = vectors_.longest, ux = (a.x1 - a.x0) / length, uy = (a.y1 - a.y0) / length;
@@ -481,13 +477,7 @@ void Plan::one_file() {
                      << px(cy - one.half_square).view() << "\" width=\"" << one.square_side << "\" height=\""
                      << one.square_side << "\"";
             }
-            if (name.empty()) {
-                out_ << "/>\n";
-                return;
-            }
-            out_ << "><title>";
-            escaped(out_, name);
-            out_ << (k == first_only_kind ? "</title></circle>\n" : "</title></rect>\n");
+            end_element(k == first_only_kind ? "circle" : "rect", name);
         };
         for (std::size_t i : kind.whole) mark(x(table[i]), y(table[i]), shown_name(table[i]));
         for (std::size_t c = 0; c < kind.rest.occupied(); ++c) mark(kind.rest[c].mean_x(), kind.rest[c].mean_y(), "");

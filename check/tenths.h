@@ -8,12 +8,14 @@
 
 namespace check {
 
-// The value in units of 0.0001 m, a tie rounded away from 0. Beyond a
-// hundred thousand kilometres the value is held at that size: no station
-// comparison is decided out there, and the arithmetic must not overflow.
+// 1e14 m in tenths, far beyond any site. A value or a tolerance beyond is
+// held at this size: no station comparison is decided out there, and the
+// arithmetic must not overflow.
+constexpr double far_tenths = 1e18;
+
+// The value in units of 0.0001 m, a tie rounded away from 0, held at far_tenths.
 inline double tenths(double metres) {
-    constexpr double far = 1e18;
-    if (!(std::fabs(metres) < far / 1e4)) return std::copysign(far, metres);
+    if (!(std::fabs(metres) < far_tenths / 1e4)) return std::copysign(far_tenths, metres);
     return std::round(metres * 1e4);
 }
 

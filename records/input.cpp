@@ -337,11 +337,6 @@ bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, s
     return true;
 }
 
-std::uint64_t read_position(std::int32_t unit) {
-    Connection* c = find_unit(unit);
-    return c != nullptr ? c->position : 0;
-}
-
 void fail_read(std::int32_t unit, Cause cause) {
     Connection* c = find_unit(unit);
     begin_statement(StatementKind::read, c ? std::string_view(c->name) : "CON", false, false);

@@ -23,9 +23,6 @@ Status end_read();
 
 Status step_back(std::int32_t unit);
 
-// Where the next read of a file unit begins in its input stream.
-std::uint64_t read_position(std::int32_t unit);
-
 // Ends the run with the failure report of a read of the unit that has no
 // branches.
 [[noreturn]] void fail_read(std::int32_t unit, Cause cause);

@@ -200,6 +200,29 @@ TEST(Analysis, AStationFarBeyondAnySite) {
     }
 }
 
+// A tolerance far beyond any site holds every station within it, in the
+// fit and in the bands, and nothing overflows on the way.
+TEST(Analysis, AToleranceFarBeyondAnySite) {
+    TempDir dir;
+    copy_resurvey(dir);
+    for (const char* t : {"1e305", "1.7e308"}) {
+        harness::Result r = check(dir, {"-t", t, "--vertical", t, "--fit", "helmert", "DEPOT1", "DEPOT2"});
+        EXPECT_EQ(r.exit_code, 0) << t << ": " << r.err;
+        EXPECT_EQ(r.err, "") << t;
+        EXPECT_NE(r.out.find("stations used 28 of 28, left out 0"), std::string::npos) << t << "\n" << r.out;
+        std::size_t bands = r.out.find("Tolerance bands");
+        ASSERT_NE(bands, std::string::npos) << t << "\n" << r.out;
+        std::vector<std::string> rows = lines(r.out.substr(bands), "\n");
+        ASSERT_GE(rows.size(), 4u);
+        const std::string shares = ".0000        28    100.0 %      0.0 %      0.0 %";
+        for (int k = 2; k < 4; ++k) {
+            const std::string& row = rows[k];
+            ASSERT_GE(row.size(), shares.size()) << row;
+            EXPECT_EQ(row.substr(row.size() - shares.size()), shares) << row;
+        }
+    }
+}
+
 TEST(Analysis, SignificanceDecidesTheExitStatus) {
     TempDir dir;
     copy_examples(dir);
@@ -213,6 +236,8 @@ TEST(Analysis, SignificanceDecidesTheExitStatus) {
         {{"--fit", "helmert", "--sigma", "0.003", "DEPOT1", "DEPOT2"}, 1},
         {{"--fit", "helmert", "--sigma", "1", "DEPOT1", "DEPOT2"}, 0},
         {{"--fit", "helmert", "--sigma", "1,0.01", "DEPOT1", "DEPOT2"}, 1},
+        {{"--fit", "helmert", "--sigma", "1e200", "DEPOT1", "DEPOT2"}, 0},
+        {{"--fit", "helmert", "--sigma", "1,1e305", "DEPOT1", "DEPOT2"}, 0},
     };
     for (const Case& c : cases) {
         harness::Result r = check(dir, c.args);

@@ -167,14 +167,14 @@ TEST(Bands, TheBoundsBelongToTheLowerBand) {
         {201, 100, 2}, {0, 0, 0}, {1, 0, 2},
     };
     // 0.01005 m: shown values above 100 tenths are beyond, above 201 beyond twice.
-    check::Bands odd;
-    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(v, 100, 201);
+    check::Bands odd{100, 201};
+    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(v);
     EXPECT_EQ(odd.within, 1u);
     EXPECT_EQ(odd.up_to_twice, 2u);
     EXPECT_EQ(odd.beyond_twice, 1u);
     for (const Case& c : cases) {
-        check::Bands b;
-        b.add(c.value, c.tolerance, 2 * c.tolerance);
+        check::Bands b{c.tolerance, 2 * c.tolerance};
+        b.add(c.value);
         std::size_t got[3] = {b.within, b.up_to_twice, b.beyond_twice};
         EXPECT_EQ(got[c.band], 1u) << c.value << " at " << c.tolerance;
         EXPECT_EQ(b.count(), 1u);

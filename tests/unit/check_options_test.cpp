@@ -117,7 +117,6 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
     }
 }
 
-// An option given a value it does not take is named as written.
 TEST(Options, TheAnalysisOptions) {
     check::Options o;
     ASSERT_EQ(parse({"A", "B"}, &o), -1);
@@ -142,6 +141,7 @@ TEST(Options, TheAnalysisOptions) {
     EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
 }
 
+// An option given a value it does not take is named as written.
 TEST(Options, AValueGivenToAnOptionWithoutOne) {
     const struct {
         const char* arg;

@@ -35,8 +35,8 @@ TEST(StationTable, TheSearchFindsTheFirstEntryOfAnExactName) {
     EXPECT_EQ(table.find(station("STA2", 0, 0, 0).name), nullptr);
 }
 
-// Searches in and out of file order: after a station is found the entry
-// after it is tried first, and that must never yield a later duplicate.
+// Searches in and out of file order: each finds the first entry of its
+// name, never a later duplicate.
 TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
     comparison::StationTable table;
     const char* names[] = {"A", "B", "A", "C", "B", "D", "D"};  // a duplicate added last
@@ -57,9 +57,9 @@ TEST(StationTable, SearchesInAnyOrderFindTheFirstEntry) {
     }
 }
 
-// The last station added is indexed only at the next add or search: a
-// search right after an add must already see it, and a duplicate added
-// last must not hide the first entry of its name.
+// The last station added is indexed only at the next add: a search right
+// after an add must already see it, and a duplicate added last must not
+// hide the first entry of its name.
 TEST(StationTable, SearchesBetweenAddsSeeTheLastStation) {
     comparison::StationTable table;
     const struct {
@@ -107,11 +107,12 @@ TEST(StationTable, SearchesFindWhatAScanFromTheFirstEntryFinds) {
         const char* label;
         int pool;  // names drawn from P0 .. P(pool-1)
         int adds;
+        bool padded;  // P0000000 .. : only the last characters differ
     } cases[] = {
-        {"three names, entry bits outgrown", 3, 140000},
-        {"mostly new names, slots outgrown", 400000, 150000},
-        {"names repeated a few times", 30000, 150000},
-        {"names that differ in their last characters", 70000, 70000},
+        {"three names, entry bits outgrown", 3, 140000, false},
+        {"mostly new names, slots outgrown", 400000, 150000, false},
+        {"names repeated a few times", 30000, 150000, false},
+        {"names that differ in their last characters", 70000, 70000, true},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -120,8 +121,7 @@ TEST(StationTable, SearchesFindWhatAScanFromTheFirstEntryFinds) {
         std::unordered_map<std::uint64_t, std::size_t> first;  // the scan's answer
         auto name_of = [&](int k) {
             std::string digits = std::to_string(k);
-            if (c.pool != 70000) return "P" + digits;
-            return "P" + std::string(7 - digits.size(), '0') + digits;  // only the last characters differ
+            return "P" + std::string(c.padded ? 7 - digits.size() : 0, '0') + digits;
         };
         auto check = [&](const Station& wanted) {
             const std::uint64_t key = comparison::name_key(wanted.name);

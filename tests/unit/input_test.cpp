@@ -129,7 +129,7 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
         use(record + "\r\n" + next);
         Coordinates want;
         const Status want_status = read_coordinates(&want);
-        const std::uint64_t want_position = records::read_position(1);
+        const std::uint64_t want_position = records::find_unit(1)->position;
         for (int pad = 1024 - 50; pad <= 1024 - 4; ++pad) {
             SCOPED_TRACE(pad);
             records::close_unit(1);
@@ -140,7 +140,7 @@ TEST_F(FileInput, FieldsReadAlikeInTheBlockAndAcrossItsEnd) {
             ASSERT_EQ(read_station(&type, &name), 0);
             Coordinates got;
             EXPECT_EQ(read_coordinates(&got), want_status);
-            EXPECT_EQ(records::read_position(1), want_position + static_cast<std::uint64_t>(pad));
+            EXPECT_EQ(records::find_unit(1)->position, want_position + static_cast<std::uint64_t>(pad));
             EXPECT_EQ(got.type, want.type);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got.v(i)), std::bit_cast<std::uint64_t>(want.v(i))) << i;
@@ -297,7 +297,7 @@ TEST_F(FileInput, CtrlZInANumericFieldEndsTheFileUntilAStepBack) {
     Coordinates c;
     EXPECT_EQ(read_coordinates(&c), eof);
     EXPECT_EQ(read_coordinates(&c), eof);
-    EXPECT_EQ(records::read_position(1), 4u) << "the position stays after the Ctrl-Z";
+    EXPECT_EQ(records::find_unit(1)->position, 4u) << "the position stays after the Ctrl-Z";
     EXPECT_EQ(records::step_back(1), 0);
     EXPECT_EQ(read_coordinates(&c), 0) << "the rest of the record after the Ctrl-Z";
     EXPECT_EQ(c.type, 0);
@@ -322,7 +322,7 @@ TEST_F(FileInput, StepBackReturnsToTheRecordJustRead) {
     EXPECT_EQ(read_coordinates(&c), 0);
     EXPECT_EQ(c.v(0), 0.01);
     EXPECT_EQ(records::step_back(1), 0);
-    EXPECT_EQ(records::read_position(1), 0u);
+    EXPECT_EQ(records::find_unit(1)->position, 0u);
     std::int32_t type;
     std::string name;
     EXPECT_EQ(read_station(&type, &name), 0);
