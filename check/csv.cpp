@@ -3,7 +3,7 @@
 // would take for a formula gets a ' in front, the usual guard.
 #include "check/csv.h"
 
-#include "check/analysis_csv.h"
+#include "check/analysis/analysis_csv.h"
 #include "check/number_text.h"
 #include "check/text_out.h"
 

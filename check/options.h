@@ -2,9 +2,9 @@
 // the help and version texts. Parsed by the entry before the run starts.
 #pragma once
 
-#include "check/fit.h"
-#include "check/position_match.h"
-#include "check/significance.h"
+#include "check/analysis/fit.h"
+#include "check/analysis/position_match.h"
+#include "check/analysis/significance.h"
 #include "check/tolerance.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // the reporter installed here, in this program's own form and with status 2.
 #include "check/run.h"
 
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 #include "check/csv.h"
 #include "check/findings.h"
 #include "check/load.h"
@@ -11,7 +11,7 @@
 #include "check/output_file.h"
 #include "check/output_platform.h"
 #include "check/report.h"
-#include "check/svg.h"
+#include "check/plan/svg.h"
 #include "comparison/layouts.h"
 #include "records/program.h"
 #include "records/units.h"

@@ -1,10 +1,10 @@
 // stadiff-check's analysis modules: matching by position (against a search
 // of all pairs), significance on simulated noise, tolerance bands and
 // percentiles.
-#include "check/bands.h"
-#include "check/position_match.h"
-#include "check/significance.h"
-#include "check/tenths.h"
+#include "check/analysis/bands.h"
+#include "check/analysis/position_match.h"
+#include "check/analysis/significance.h"
+#include "check/analysis/tenths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // loop leaves out; the same from coordinates rounded as a file holds them;
 // and every figure against the fits solved another way here, by
 // Gauss-Newton on the normal equations in long double.
-#include "check/robust_fit.h"
+#include "check/analysis/robust_fit.h"
 
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>

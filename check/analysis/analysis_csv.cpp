@@ -1,8 +1,8 @@
 // The analysis columns, each present only with its option, so that a CSV
 // of a plain run keeps its columns.
-#include "check/analysis_csv.h"
+#include "check/analysis/analysis_csv.h"
 
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 #include "check/csv.h"
 #include "check/number_text.h"
 

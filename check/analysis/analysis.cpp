@@ -1,12 +1,12 @@
 // The analysis, step by step. A station whose name occurs more than once in
 // its file is no candidate for a pairing by position: which of its
 // occurrences was renamed cannot be told.
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 
 #include "check/findings.h"
 #include "check/message.h"
-#include "check/significance.h"
-#include "check/tenths.h"
+#include "check/analysis/significance.h"
+#include "check/analysis/tenths.h"
 
 #include <algorithm>
 #include <cerrno>

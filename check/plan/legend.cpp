@@ -1,11 +1,11 @@
 // The title block and the legend. Each line of either is a row of its own,
 // 18 pixels below the one before; a row's sample stands in the first 80
 // pixels and its text after them, so that no two pieces meet.
-#include "check/plan_legend.h"
+#include "check/plan/legend.h"
 
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 #include "check/number_text.h"
-#include "check/svg_text.h"
+#include "check/plan/svg_text.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // FIRST's places in that order, three cursors into SECOND's (one for each
 // row of cells around) only move forward, so every place is read a few
 // times at most and in order: the work grows with the number of places.
-#include "check/position_match.h"
+#include "check/analysis/position_match.h"
 
-#include "check/tenths.h"
+#include "check/analysis/tenths.h"
 
 #include <algorithm>
 #include <cmath>

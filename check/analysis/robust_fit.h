@@ -5,7 +5,7 @@
 // the analysis of the run.
 #pragma once
 
-#include "check/fit.h"
+#include "check/analysis/fit.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,9 +1,9 @@
 // The two tests, with the squares and the sqrt 2 on the side of sigma. A
 // sigma beyond far_tenths is held there: no difference shown is
 // significant against it, and its square must not overflow.
-#include "check/significance.h"
+#include "check/analysis/significance.h"
 
-#include "check/tenths.h"
+#include "check/analysis/tenths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Bands by two comparisons; the percentile by selection, in linear time.
-#include "check/bands.h"
+#include "check/analysis/bands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SVG text pieces.
-#include "check/svg_text.h"
+#include "check/plan/svg_text.h"
 
 #include <algorithm>
 #include <cstdio>

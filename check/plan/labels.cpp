@@ -2,7 +2,7 @@
 // places around its station (right, past its bar, left, above, below, then
 // the corners), then the same eight further out, and takes the first that
 // is free.
-#include "check/plan_labels.h"
+#include "check/plan/labels.h"
 
 #include <algorithm>
 

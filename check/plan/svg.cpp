@@ -10,15 +10,15 @@
 // stations in one file only, those left out of a fit, the differences cut at
 // the longest length, the stations beyond tolerance, and last their labels. A layer with more than
 // `drawn_whole` marks is thinned to one mark per cell of the picture.
-#include "check/svg.h"
+#include "check/plan/svg.h"
 
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 #include "check/load.h"
-#include "check/plan_grid.h"
-#include "check/plan_labels.h"
-#include "check/plan_legend.h"
-#include "check/plan_scale.h"
-#include "check/svg_text.h"
+#include "check/plan/grid.h"
+#include "check/plan/labels.h"
+#include "check/plan/legend.h"
+#include "check/plan/scale.h"
+#include "check/plan/svg_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "check/findings.h"
-#include "check/plan_scale.h"
+#include "check/plan/scale.h"
 #include "check/report.h"
 #include "check/text_out.h"
 

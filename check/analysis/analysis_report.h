@@ -3,7 +3,7 @@
 // report, each at its place.
 #pragma once
 
-#include "check/analysis.h"
+#include "check/analysis/analysis.h"
 #include "check/report.h"
 #include "check/text_out.h"
 

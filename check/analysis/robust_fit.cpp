@@ -9,9 +9,9 @@
 // largest found; when the list cannot settle it, a new full pass makes one.
 //
 // Decisions are taken on the residuals as shown, in tenths of millimetres.
-#include "check/robust_fit.h"
+#include "check/analysis/robust_fit.h"
 
-#include "check/tenths.h"
+#include "check/analysis/tenths.h"
 
 #include <algorithm>
 #include <cmath>

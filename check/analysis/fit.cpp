@@ -7,7 +7,7 @@
 // is formed without subtracting large numbers. Standard errors come from
 // the normal matrix of the parameters, in which the shift of the centroid
 // does not mix with the others.
-#include "check/fit.h"
+#include "check/analysis/fit.h"
 
 #include <Eigen/Dense>
 

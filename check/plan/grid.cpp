@@ -1,6 +1,6 @@
 // The cells of a thinned plan. Every cell of the picture is held (a few
 // thousand at most), so that a station finds its cell by two divisions.
-#include "check/plan_grid.h"
+#include "check/plan/grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // differences are larger (or no tolerance is given), the 95th percentile of
 // the sizes that are not 0: blunders, even of hundreds of kilometres, leave
 // it where the surveyed differences are.
-#include "check/plan_scale.h"
+#include "check/plan/scale.h"
 
-#include "check/bands.h"
+#include "check/analysis/bands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 // residual. Run by the run; shown by the report, the CSV and the plan view.
 #pragma once
 
-#include "check/bands.h"
+#include "check/analysis/bands.h"
 #include "check/findings.h"
 #include "check/options.h"
-#include "check/robust_fit.h"
+#include "check/analysis/robust_fit.h"
 #include "comparison/station_table.h"
 
 #include <cstddef>
