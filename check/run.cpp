@@ -1,11 +1,14 @@
 // The run. The record layer reports a failure that ends it (a read of a
 // coordinate file that fails, a step back on the console, no memory) through
 // the reporter installed here, in this program's own form and with status 2.
+// Memory that cannot be had ends the run in the frame's handler of failed
+// allocations: no part of the run checks for it.
 #include "check/run.h"
 
 #include "check/analysis/analysis.h"
 #include "check/csv.h"
 #include "check/findings.h"
+#include "check/ledger.h"
 #include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
@@ -18,8 +21,8 @@
 
 #include <cerrno>
 #include <memory>
-#include <new>
 #include <string>
+#include <vector>
 
 namespace check {
 namespace {
@@ -100,9 +103,8 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
 // file, a CSV, a plan view): nothing compared against it can pass.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
                                                    std::string* opened, ElevationsMissing* elevations) {
-    std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
-    if (table == nullptr) records::fail_run(records::Cause::no_memory);
+    auto table = std::make_unique<StationTable>();
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
     if (!load(unit, options->negative_elevations, *table, elevations)) records::fail_run(records::Cause::no_memory);
@@ -178,32 +180,28 @@ void check_files() {
     refuse_input_as_output(o.csv, first_name, second_name);
     refuse_input_as_output(o.svg, first_name, second_name);
 
+    std::vector<Entry> by_name = matches_by_name(*first, *second);
     Analysis analysis;
-    Analysed analysed = analyse(*first, *second, o, &analysis);
-    if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
-    if (analysed == Analysed::trouble) end(trouble);
-    Findings findings;
-    auto judged = [&](std::size_t i, const Pair& p) { judge(o, i, p, &analysis); };
-    if (!find(*analysis.working, *second, o.tolerances, &findings, judged)) {
-        records::fail_run(records::Cause::no_memory);
-    }
-    finish_judging(&analysis);
-    Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
-              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
+    if (analyse(*first, *second, by_name, o, &analysis) == Analysed::trouble) end(trouble);
+    Ledger ledger(*first, *second);
+    ledger.build(by_name, analysis, o);
+    std::vector<Entry>().swap(by_name);
+    Findings findings = tally(ledger, o);
+    Inputs in{first_name, second_name, ledger, findings, analysis, o, first_elevations, second_elevations};
     PlanView plan(in, findings);
-    if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
+    if (!o.svg.empty()) plan.lay_out();
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { plan.write(f); });
     if (o.csv != "-" && o.svg != "-") {
         std::FILE* out = os::standard_output();
-        write_report(out, in, findings, o.list);
+        write_report(out, in);
         if (std::fflush(out) != 0 || std::ferror(out)) {
             complain("standard output", "cannot write: " + os::reason_text(errno));
             end(trouble);
         }
     }
     // Nothing compared passes nothing; a significant station does not pass.
-    bool passed = findings.beyond.empty() && analysis.significant.empty() && findings.counts.compared > 0;
+    bool passed = findings.beyond.empty() && findings.significant.empty() && findings.counts.compared > 0;
     end(passed ? within_tolerance : beyond_tolerance);
 }
 

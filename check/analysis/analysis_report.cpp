@@ -3,6 +3,7 @@
 // A share is shown in tenths of a per cent, worked out in whole numbers.
 #include "check/analysis/analysis_report.h"
 
+#include "check/analysis/tenths.h"
 #include "check/number_text.h"
 
 #include <string>
@@ -27,6 +28,8 @@ std::string share(std::size_t part, std::size_t whole) {
 
 std::string metres(double x) { return std::string(decimal_text(x).view()) + " m"; }
 
+std::string metres(const Length& length) { return length.text() + " m"; }
+
 const char* model_text(Model m) {
     switch (m) {
     case Model::shift: return "shift (E, N and Z translations)";
@@ -44,23 +47,22 @@ void parameter_line(TextOut& out, std::string_view label, const Estimate& e, int
     out.right(decimal_text(e.standard_error, decimals), 12) << '\n';
 }
 
-std::string limit_text(const std::optional<Tolerance>& tolerance) {
+std::string limit_text(const std::optional<Length>& tolerance) {
     return tolerance ? "beyond " + tolerance->text() + " m" : std::string("beyond 3 sigma0");
 }
 
 }  // namespace
 
-void difference_columns(TextOut& out, const Pair& p) {
-    out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
-    out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
-    out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-    out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
+void difference_columns(TextOut& out, const Values& v) {
+    out.right(v.has(north_formed) ? difference_text(v.north).view() : "-", number_width) << ' ';
+    out.right(v.has(east_formed) ? difference_text(v.east).view() : "-", number_width) << ' ';
+    out.right(v.has(elevation_formed) ? difference_text(v.elevation).view() : "-", number_width) << ' ';
+    out.right(v.has_distance() ? distance_text(v).view() : "-", number_width);
 }
 
 void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.analysis->fit) return;
-    const Analysis& a = *in.analysis;
-    const RobustFit& r = *a.fit;
+    if (!in.fitted()) return;
+    const RobustFit& r = *in.analysis.fit;
     const FitResult& f = r.fit;
     const bool plane = f.model != Model::similarity;
     out << "Best fit of FIRST onto SECOND: " << model_text(f.model) << '\n';
@@ -87,11 +89,11 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     if (plane && !f.vertical) out << "  no Z in both files: no Z shift\n";
     std::size_t used = r.candidates - r.left_out;
     out << "  stations used " << used << " of " << r.candidates << ", left out " << r.left_out;
-    if (!in.options->stable.empty()) {
-        out << " (fitted on the stations named in " << in.options->stable << ")\n";
+    if (!in.options.analysis.stable.empty()) {
+        out << " (fitted on the stations named in " << in.options.analysis.stable << ")\n";
     } else {
-        out << " (robust: horizontally " << limit_text(in.tolerances.horizontal) << ", vertically "
-            << limit_text(in.tolerances.vertical) << ")\n";
+        out << " (robust: horizontally " << limit_text(in.tolerances().horizontal) << ", vertically "
+            << limit_text(in.tolerances().vertical) << ")\n";
     }
     if (r.left_out == 0) return;
     out << "Left out of the fit: " << r.left_out << (r.left_out == 1 ? " station" : " stations");
@@ -99,23 +101,24 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     out << ", residuals\n";
     out << "  station" << station_heading << '\n';
     std::size_t shown = 0;
-    for (std::size_t i = 0; i < in.second.count() && (list_all || shown < listed_names); ++i) {
-        if (fit_role(a, i) != '-') continue;
-        const Station& s = in.second[i];
+    const Ledger& l = in.ledger;
+    for (std::size_t i = 0; i < l.size() && (list_all || shown < listed_names); ++i) {
+        if (l[i].role != FitRole::left_out) continue;
         out << "  ";
-        out.left(shown_name(s), 8) << ' ';
-        difference_columns(out, pair_of(in.first, s, in.tolerances));
+        out.left(shown_name(l.second(l[i])), 8) << ' ';
+        difference_columns(out, l[i].shown);
         out << '\n';
         ++shown;
     }
 }
 
 void write_bands_section(TextOut& out, const Inputs& in) {
-    if (in.analysis == nullptr || (!in.tolerances.horizontal && !in.tolerances.vertical)) return;
-    const Analysis& a = *in.analysis;
+    const Tolerances& t = in.tolerances();
+    if (!t.horizontal && !t.vertical) return;
+    const Findings& f = in.findings;
     out << "\nTolerance bands, shares of the compared stations\n";
     out << "  component    tolerance  stations   within T    (T, 2T]  beyond 2T\n";
-    auto line = [&](std::string_view label, const Tolerance& tolerance, const Bands& b) {
+    auto line = [&](std::string_view label, const Length& tolerance, const Bands& b) {
         out << "  ";
         out.left(label, 12);
         out.right(tolerance.text(), 11);
@@ -124,20 +127,20 @@ void write_bands_section(TextOut& out, const Inputs& in) {
         out.right(share(b.up_to_twice, b.count()), 11);
         out.right(share(b.beyond_twice, b.count()), 11) << '\n';
     };
-    if (in.tolerances.horizontal) line("horizontal", *in.tolerances.horizontal, a.horizontal_bands);
-    if (in.tolerances.vertical) line("vertical", *in.tolerances.vertical, a.vertical_bands);
-    if (a.distances.empty()) return;
-    out << "  horizontal difference: 50th percentile " << metres(a.p50 / 1e4) << ", 95th percentile "
-        << metres(a.p95 / 1e4) << '\n';
+    if (t.horizontal) line("horizontal", *t.horizontal, f.horizontal_bands);
+    if (t.vertical) line("vertical", *t.vertical, f.vertical_bands);
+    if (!f.percentiles) return;
+    out << "  horizontal difference: 50th percentile " << metres(f.p50 / tenths_per_metre) << ", 95th percentile "
+        << metres(f.p95 / tenths_per_metre) << '\n';
 }
 
 void write_significance_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.options->sigma) return;
-    const Analysis& a = *in.analysis;
-    const Sigma& s = *in.options->sigma;
-    std::size_t n = a.significant.size();
-    out << "\nSignificant at 95 % (sigma of a coordinate " << metres(s.horizontal) << ", of Z " << metres(s.vertical)
-        << "): " << n << (n == 1 ? " station" : " stations");
+    const AnalysisOptions& an = in.options.analysis;
+    if (!an.sigma) return;
+    const std::vector<std::size_t>& significant = in.findings.significant;
+    std::size_t n = significant.size();
+    out << "\nSignificant at 95 % (sigma of a coordinate " << metres(an.sigma->first) << ", of Z "
+        << metres(an.vertical_sigma()) << "): " << n << (n == 1 ? " station" : " stations");
     if (n == 0) {
         out << '\n';
         return;
@@ -147,31 +150,33 @@ void write_significance_section(TextOut& out, const Inputs& in, bool list_all) {
     out << '\n';
     out << "  station" << station_heading << "  significant\n";
     for (std::size_t k = 0; k < n && (list_all || k < listed_names); ++k) {
-        const Station& st = in.second[a.significant[k].at];
+        const Row& r = in.ledger[significant[k]];
         out << "  ";
-        out.left(shown_name(st), 8) << ' ';
-        difference_columns(out, pair_of(in.first, st, in.tolerances));
-        out << "  " << broken_name(a.significant[k].which) << '\n';
+        out.left(shown_name(in.ledger.second(r)), 8) << ' ';
+        difference_columns(out, r.shown);
+        out << "  " << broken_name(r.significant) << '\n';
     }
 }
 
 void write_position_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.options->match_radius) return;
-    const Analysis& a = *in.analysis;
-    const Radius& radius = *in.options->match_radius;
+    if (!in.options.analysis.match_radius) return;
+    const Analysis& a = in.analysis;
+    const Ledger& l = in.ledger;
+    const LengthPair& radius = *in.options.analysis.match_radius;
     std::size_t n = a.position_pairs.size();
-    out << "Matched by position (within " << metres(radius.horizontal);
-    if (radius.vertical) out << ", " << metres(*radius.vertical) << " vertically";
+    out << "Matched by position (within " << metres(radius.first);
+    if (radius.second) out << ", " << metres(*radius.second) << " vertically";
     out << "): " << n << (n == 1 ? " pair" : " pairs");
     limit_note(out, n, list_all);
     out << '\n';
     if (n > 0) out << "  FIRST    SECOND " << station_heading << '\n';
     for (std::size_t k = 0; k < n && (list_all || k < listed_names); ++k) {
-        const Station& second = in.second[a.position_pairs[k].second];
+        // SECOND's rows come first, in its order: a pair's row is its entry of SECOND.
+        const Row& r = l[a.position_pairs[k].second];
         out << "  ";
-        out.left(shown_name((*a.first)[a.position_pairs[k].first]), 8) << ' ';
-        out.left(shown_name(second), 8) << ' ';
-        difference_columns(out, pair_of(in.first, second, in.tolerances));
+        out.left(shown_name(l.first(r)), 8) << ' ';
+        out.left(shown_name(l.second(r)), 8) << ' ';
+        difference_columns(out, r.shown);
         out << '\n';
     }
     std::size_t m = a.ambiguous.size();
@@ -180,10 +185,10 @@ void write_position_section(TextOut& out, const Inputs& in, bool list_all) {
     out << (m > 0 ? ", with the stations of SECOND within the radius\n" : "\n");
     for (std::size_t k = 0; k < m && (list_all || k < listed_names); ++k) {
         out << "  ";
-        out.left(shown_name((*a.first)[a.ambiguous[k].first]), 8) << ' ';
+        out.left(shown_name(l.first_table()[a.ambiguous[k].first]), 8) << ' ';
         const char* separator = "";
-        for (std::size_t j : a.ambiguous[k].seconds) {
-            out << separator << shown_name(in.second[j]);
+        for (Entry j : a.ambiguous[k].seconds) {
+            out << separator << shown_name(l.second_table()[j]);
             separator = ", ";
         }
         out << '\n';

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace check {
 
@@ -211,61 +210,57 @@ double limit_of(const std::optional<double>& tolerance, double sigma0) {
 
 }  // namespace
 
-bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, RobustFit* r) {
-    try {
-        r->used.assign(obs.size(), 0);
-        r->candidates = 0;
-        // The origin: the first station's coordinates, each from the first
-        // station that has it.
-        double origin[3] = {0, 0, 0}, typical[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
-        for (std::size_t i = 0; i < obs.size(); ++i) {
-            const Observation& o = obs[i];
-            if (!usable(choice.model, o)) continue;
-            ++r->candidates;
-            if (!choice.stable.empty() && !choice.stable[i]) continue;
-            r->used[i] = 1;
-            for (int k = 0; k < 3; ++k) {
-                bool formed = k < 2 ? o.horizontal : o.vertical;
-                if (!formed) continue;
-                if (counts[k] == 0) origin[k] = o.x[k];
-                typical[k] += o.y[k] - o.x[k];
-                ++counts[k];
-            }
+void fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, RobustFit* r) {
+    r->used.assign(obs.size(), 0);
+    r->candidates = 0;
+    // The origin: the first station's coordinates, each from the first
+    // station that has it.
+    double origin[3] = {0, 0, 0}, typical[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        const Observation& o = obs[i];
+        if (!usable(choice.model, o)) continue;
+        ++r->candidates;
+        if (!choice.stable.empty() && !choice.stable[i]) continue;
+        r->used[i] = 1;
+        for (int k = 0; k < 3; ++k) {
+            bool formed = k < 2 ? o.horizontal : o.vertical;
+            if (!formed) continue;
+            if (counts[k] == 0) origin[k] = o.x[k];
+            typical[k] += o.y[k] - o.x[k];
+            ++counts[k];
         }
-        for (int k = 0; k < 3; ++k) typical[k] = counts[k] > 0 ? typical[k] / counts[k] : 0;
+    }
+    for (int k = 0; k < 3; ++k) typical[k] = counts[k] > 0 ? typical[k] / counts[k] : 0;
 
-        FitSums sums(choice.model, origin, typical);
-        for (std::size_t i = 0; i < obs.size(); ++i) {
-            if (r->used[i]) sums.add(obs[i]);
-        }
-        r->left_out = r->candidates - static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
-        FitSums::Outcome outcome = sums.solve(&r->fit);
-        if (outcome != FitSums::solved) {
-            r->outcome = outcome == FitSums::too_few ? RobustFit::too_few : RobustFit::degenerate;
-            return true;
-        }
-        r->outcome = RobustFit::solved;
-        if (!choice.stable.empty()) return true;
+    FitSums sums(choice.model, origin, typical);
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (r->used[i]) sums.add(obs[i]);
+    }
+    r->left_out = r->candidates - static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
+    FitSums::Outcome outcome = sums.solve(&r->fit);
+    if (outcome != FitSums::solved) {
+        r->outcome = outcome == FitSums::too_few ? RobustFit::too_few : RobustFit::degenerate;
+        return;
+    }
+    r->outcome = RobustFit::solved;
+    if (!choice.stable.empty()) return;
 
-        Loop loop(obs, r);
-        for (;;) {
-            std::size_t worst = loop.largest_beyond(limit_of(choice.horizontal, r->fit.sigma0),
-                                                    limit_of(choice.vertical, r->fit.sigma0));
-            if (worst == static_cast<std::size_t>(-1)) return true;
-            if (2 * (r->left_out + 1) > r->candidates) {
-                r->outcome = RobustFit::no_majority;
-                return true;
-            }
-            sums.add(obs[worst], -1);
-            r->used[worst] = 0;
-            ++r->left_out;
-            if (sums.solve(&r->fit) != FitSums::solved) {
-                r->outcome = RobustFit::no_majority;
-                return true;
-            }
+    Loop loop(obs, r);
+    for (;;) {
+        std::size_t worst = loop.largest_beyond(limit_of(choice.horizontal, r->fit.sigma0),
+                                                limit_of(choice.vertical, r->fit.sigma0));
+        if (worst == static_cast<std::size_t>(-1)) return;
+        if (2 * (r->left_out + 1) > r->candidates) {
+            r->outcome = RobustFit::no_majority;
+            return;
         }
-    } catch (const std::bad_alloc&) {
-        return false;
+        sums.add(obs[worst], -1);
+        r->used[worst] = 0;
+        ++r->left_out;
+        if (sums.solve(&r->fit) != FitSums::solved) {
+            r->outcome = RobustFit::no_majority;
+            return;
+        }
     }
 }
 

@@ -13,17 +13,16 @@ namespace {
 
 constexpr double chi_square_2_95 = 5.991;
 constexpr double normal_95 = 1.960;
-constexpr double far_metres = far_tenths / 1e4;
 
 }  // namespace
 
 bool significant_horizontally(double distance_tenths, const Sigma& sigma) {
-    double s = std::min(sigma.horizontal, far_metres) * 1e4;
+    double s = std::min(sigma.horizontal, far_tenths);
     return distance_tenths * distance_tenths > chi_square_2_95 * 2 * s * s;
 }
 
 bool significant_vertically(double elevation_tenths, const Sigma& sigma) {
-    return std::fabs(elevation_tenths) > normal_95 * std::sqrt(2.0) * std::min(sigma.vertical, far_metres) * 1e4;
+    return std::fabs(elevation_tenths) > normal_95 * std::sqrt(2.0) * std::min(sigma.vertical, far_tenths);
 }
 
 }  // namespace check

@@ -8,7 +8,7 @@
 namespace check {
 
 struct Sigma {
-    double horizontal = 0, vertical = 0;  // metres, more than 0
+    double horizontal = 0, vertical = 0;  // tenths of a millimetre, more than 0
 };
 
 // Horizontal distance and |dZ| in tenths of a millimetre, as shown.

@@ -3,7 +3,6 @@
 // pixels and its text after them, so that no two pieces meet.
 #include "check/plan/legend.h"
 
-#include "check/analysis/analysis.h"
 #include "check/number_text.h"
 #include "check/plan/svg_text.h"
 
@@ -15,13 +14,13 @@ namespace {
 
 constexpr long double row_height = 18, text_indent = 92;
 
-enum Row {
+enum LegendRow {
     both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
     beyond_rest_row, one_file_rest_row, unplaced_row, left_out_row, fit_row
 };
 
-std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
-    std::vector<Row> shown = {both_row, first_row, second_row, vector_row, bar_row};
+std::vector<LegendRow> rows_shown(const PlanCounts& c, const Tolerances& t) {
+    std::vector<LegendRow> shown = {both_row, first_row, second_row, vector_row, bar_row};
     if (t.horizontal || t.vertical) shown.push_back(tolerance_row);
     if (c.cut) shown.push_back(cut_row);
     if (c.labelled + c.unlabelled > 0) shown.push_back(label_row);
@@ -58,7 +57,7 @@ void left_out_mark(TextOut& out, long double x, long double y) {
 namespace {
 
 // One group per row's sample, so that its pieces count as one.
-void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
+void sample(TextOut& out, LegendRow row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
     long double mid = y - 4;
     OneFileMarks one = one_file_marks(c.dots_thinned);
     out << "<g>";
@@ -107,7 +106,7 @@ std::string tolerance_phrase(const Tolerances& t) {
     return phrase;
 }
 
-std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
+std::string row_text(LegendRow row, const PlanCounts& c, const PlanScales& s, const Tolerances& t) {
     switch (row) {
     case both_row: return "station in both files, at its position in FIRST";
     case first_row: return "station only in FIRST";
@@ -159,7 +158,7 @@ void text_line(TextOut& out, long double x, long double y, std::string_view text
 }  // namespace
 
 void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s) {
-    const Tolerances& t = in.tolerances;
+    const Tolerances& t = in.tolerances();
     bool given = t.horizontal || t.vertical;
     const Counts& n = f.counts;
     std::string counts = grouped(n.first) + " in FIRST, " + grouped(n.second) + " in SECOND, " + grouped(n.compared) +
@@ -169,9 +168,9 @@ void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, cons
     title_ = {std::string("FIRST: ").append(in.first_name), std::string("SECOND: ").append(in.second_name),
               given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
               "stations: " + counts};
-    for (Row row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
-    if (in.analysis != nullptr && in.analysis->fit) {
-        rows_.emplace_back(fit_row, std::string("after the ") + model_name(in.analysis->fit->fit.model) +
+    for (LegendRow row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
+    if (in.fitted()) {
+        rows_.emplace_back(fit_row, std::string("after the ") + model_name(in.analysis.fit->fit.model) +
                                         " fit: FIRST's positions transformed onto SECOND, arrows and bars the residuals");
     }
     counts_ = c, scales_ = s;
@@ -193,7 +192,7 @@ void Legend::write(TextOut& out, long double x, long double top) const {
     out << "<g id=\"legend\">\n";
     long double y = top + 12;
     for (const auto& [row, text] : rows_) {
-        sample(out, static_cast<Row>(row), counts_, scales_, x, y);
+        sample(out, static_cast<LegendRow>(row), counts_, scales_, x, y);
         text_line(out, x + text_indent, y, text);
         y += row_height;
     }

@@ -12,7 +12,7 @@
 // `drawn_whole` marks is thinned to one mark per cell of the picture.
 #include "check/plan/svg.h"
 
-#include "check/analysis/analysis.h"
+#include "check/ledger.h"
 #include "check/load.h"
 #include "check/plan/grid.h"
 #include "check/plan/labels.h"
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -50,13 +49,13 @@ void widen(long double& lo, long double& hi, long double pad) {
     lo -= ulps, hi += ulps;
 }
 
-bool placed(const Station& s) { return present(s.easting) && present(s.northing); }
+bool is_placed(const Station& s) { return present(s.easting) && present(s.northing); }
 
 struct Extent {
     long double e_min = 0, e_max = 0, n_min = 0, n_max = 0;
     bool any = false;
     void take(const Station& s) {
-        if (!placed(s)) return;
+        if (!is_placed(s)) return;
         long double e = s.easting, n = s.northing;
         if (!any) {
             e_min = e_max = e;
@@ -73,7 +72,7 @@ struct Extent {
 enum KindOf : std::size_t { beyond_kind, cut_kind, first_only_kind, second_only_kind, kinds };
 
 struct Kind {
-    std::vector<std::size_t> whole;  // entries of their table, in the order drawn
+    std::vector<std::size_t> whole;  // rows of the ledger, in the order drawn
     Grid rest;
     std::size_t count = 0;
     explicit Kind(const Grid& empty) : rest(empty) {}
@@ -88,7 +87,7 @@ struct Kind {
 
 class PlanView::Plan {
 public:
-    Plan(const Inputs& in, const Findings& f) : in_(in), f_(f) {}
+    Plan(const Inputs& in, const Findings& f) : in_(in), l_(in.ledger), f_(f) {}
     void lay_out();
     void write(std::FILE* stream);
 
@@ -120,16 +119,23 @@ private:
     void arrow(std::string_view kind, long double x0, long double y0, long double east, long double north,
                std::string_view name);
     void bar(std::string_view kind, long double x0, long double y0, long double elevation);
-    void pair_marks(const Pair& p, const Station& named);
+    void pair_marks(const Row& r);
+    Station placed(const Row& r) const { return l_.placed_first(r); }
+    const Row& row_of_first(std::size_t e) const { return l_[l_.row_of_first(static_cast<Entry>(e))]; }
 
     TextOut out_{nullptr};
     const Inputs& in_;
+    const Ledger& l_;
     const Findings& f_;
     Extent ext_;
     long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0;
     DifferenceScale vectors_, bars_;
     PlanCounts counts_;
-    std::vector<Beyond> outliers_;  // cut, not beyond: largest first
+    struct Outlier {
+        long double size;
+        std::size_t row;
+    };
+    std::vector<Outlier> outliers_;  // cut, not beyond: largest first
     std::vector<std::size_t> ordinary_;
     std::vector<Kind> kinds_;  // by KindOf
     std::vector<Label> wanted_;
@@ -141,10 +147,9 @@ private:
 using Plan = PlanView::Plan;
 
 void Plan::frame() {
-    for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        if (in_first.find(i) == nullptr) ext_.take(in_.second[i]);
+    for (std::size_t e = 0; e < l_.first_table().count(); ++e) ext_.take(l_.placed_first(static_cast<Entry>(e)));
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_[i].matched == Matched::only_second) ext_.take(l_.second(l_[i]));
     }
     // Room inside the frame for the longest mark of a station at the edge.
     long double span_e = ext_.e_max - ext_.e_min, span_n = ext_.n_max - ext_.n_min, pad = 1;
@@ -168,13 +173,13 @@ void Plan::frame() {
 // The scales, from every difference formed.
 void Plan::choose_scales() {
     std::vector<double> horizontal, vertical;
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        Pair p = pair_of(in_first.find(i), in_.second[i], in_.tolerances);
-        if (p.north && p.east) horizontal.push_back(static_cast<double>(p.distance));
-        if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (!l_[i].compared()) continue;
+        const Values& v = l_[i].shown;
+        if (v.has_distance()) horizontal.push_back(static_cast<double>(v.distance_value()));
+        if (v.has(elevation_formed)) vertical.push_back(std::fabs(v.elevation));
     }
-    const Tolerances& t = in_.tolerances;
+    const Tolerances& t = in_.tolerances();
     vectors_ = choose_scale(horizontal, t.horizontal ? t.horizontal->metres() : 0, typical_vector, longest_vector);
     bars_ = choose_scale(vertical, t.vertical ? t.vertical->metres() : 0, typical_bar, longest_bar);
 }
@@ -184,54 +189,56 @@ void Plan::sort_marks() {
     for (std::size_t k = 0; k < kinds; ++k) kinds_.emplace_back(new_grid());
     Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind];
     Kind &first_only = kinds_[first_only_kind], &second_only = kinds_[second_only_kind];
-    for (const Beyond& b : f_.beyond) {
-        const Station& s = *in_.first.find(in_.second[b.at].name);
-        if (placed(s)) beyond.add(b.at, x(s), y(s));
+    for (std::size_t b : f_.beyond) {
+        Station s = placed(l_[b]);
+        if (is_placed(s)) beyond.add(b, x(s), y(s));
     }
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        const Station& s = in_.second[i];
-        Pair p = pair_of(in_first.find(i), s, in_.tolerances);
-        if (p.first == nullptr) {
-            if (!placed(s)) ++counts_.unplaced;
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        const Row& r = l_[i];
+        if (r.matched == Matched::only_second) {
+            const Station& s = l_.second(r);
+            if (!is_placed(s)) ++counts_.unplaced;
             else second_only.add(i, x(s), y(s));
             continue;
         }
-        if (!placed(*p.first)) {
+        if (!r.compared()) continue;
+        if (!is_placed(placed(r))) {
             ++counts_.unplaced;
             continue;
         }
-        long double z = std::fabs(static_cast<long double>(p.d.elevation));
-        bool cut_vector = p.north && p.east && vectors_.cut(p.distance), cut_bar = p.elevation && bars_.cut(z);
+        const Values& v = r.shown;
+        long double z = std::fabs(static_cast<long double>(v.elevation)), distance = v.distance_value();
+        bool cut_vector = v.has_distance() && vectors_.cut(distance);
+        bool cut_bar = v.has(elevation_formed) && bars_.cut(z);
         counts_.cut = counts_.cut || cut_vector || cut_bar;
-        if (p.broken != none) continue;
+        if (r.broken != none) continue;
         if (cut_vector || cut_bar) {
-            outliers_.push_back({std::max(cut_vector ? p.distance : 0, cut_bar ? z : 0), i});
+            outliers_.push_back({std::max(cut_vector ? distance : 0, cut_bar ? z : 0), i});
         } else {
             ordinary_.push_back(i);
         }
     }
     std::stable_sort(outliers_.begin(), outliers_.end(),
-                     [](const Beyond& a, const Beyond& b) { return a.size > b.size; });
+                     [](const Outlier& a, const Outlier& b) { return a.size > b.size; });
     // Outliers past those drawn on their own are thinned with the ordinary marks.
     for (std::size_t k = 0; k < outliers_.size(); ++k) {
-        if (k < drawn_whole) cut.whole.push_back(outliers_[k].at);
-        else ordinary_.push_back(outliers_[k].at);
+        if (k < drawn_whole) cut.whole.push_back(outliers_[k].row);
+        else ordinary_.push_back(outliers_[k].row);
     }
-    SearchInOrder in_second(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
-        const Station& s = in_.first[i];
-        if (in_second.find(i) != nullptr) counts_.dots += placed(s);
-        else if (!placed(s)) ++counts_.unplaced;
-        else first_only.add(i, x(s), y(s));
+    for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
+        const Row& r = row_of_first(e);
+        Station s = placed(r);
+        if (r.matched != Matched::only_first) counts_.dots += is_placed(s);
+        else if (!is_placed(s)) ++counts_.unplaced;
+        else first_only.add(l_.row_of_first(static_cast<Entry>(e)), x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
-    if (in_.analysis != nullptr && in_.analysis->fit) {
-        counts_.left_out = in_.analysis->fit->left_out;
+    if (in_.fitted()) {
+        counts_.left_out = in_.analysis.fit->left_out;
         counts_.left_out_drawn = std::min(counts_.left_out, drawn_whole);
     }
     counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
@@ -404,12 +411,14 @@ void Plan::bar(std::string_view kind, long double x0, long double y0, long doubl
 }
 
 // The station's own arrow and bar; red where it breaks that tolerance.
-void Plan::pair_marks(const Pair& p, const Station& named) {
-    long double x0 = x(*p.first), y0 = y(*p.first);
-    if (p.north && p.east) {
-        arrow(p.broken & horizontal ? " beyond" : "", x0, y0, p.d.east, p.d.north, shown_name(named));
+void Plan::pair_marks(const Row& r) {
+    Station s = placed(r);
+    long double x0 = x(s), y0 = y(s);
+    const Values& v = r.shown;
+    if (v.has_distance()) {
+        arrow(r.broken & horizontal ? " beyond" : "", x0, y0, v.east, v.north, shown_name(l_.second(r)));
     }
-    if (p.elevation) bar(p.broken & vertical ? " beyond" : "", x0, y0, p.d.elevation);
+    if (v.has(elevation_formed)) bar(r.broken & vertical ? " beyond" : "", x0, y0, v.elevation);
 }
 
 // The cells of a dense site: the stations' dots, and the mean difference of
@@ -417,28 +426,31 @@ void Plan::pair_marks(const Pair& p, const Station& named) {
 void Plan::fill_cells() {
     if (counts_.dots_thinned) {
         dots_ = new_grid();
-        SearchInOrder in_second(in_.second, in_.first);
-        for (std::size_t i = 0; i < in_.first.count(); ++i) {
-            const Station& s = in_.first[i];
-            if (placed(s) && in_second.find(i) != nullptr) dots_.add_station(x(s), y(s));
+        for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
+            const Row& r = row_of_first(e);
+            Station s = placed(r);
+            if (is_placed(s) && r.matched != Matched::only_first) dots_.add_station(x(s), y(s));
         }
     }
     if (!counts_.thinned) return;
     means_ = new_grid();
     for (std::size_t i : ordinary_) {
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        Cell& c = means_.add_station(x(*p.first), y(*p.first));
-        if (p.north && p.east) ++c.vectors, c.east += p.d.east, c.north += p.d.north;
-        if (p.elevation) ++c.bars, c.elevation += p.d.elevation;
+        Station s = placed(l_[i]);
+        const Values& v = l_[i].shown;
+        Cell& c = means_.add_station(x(s), y(s));
+        if (v.has_distance()) ++c.vectors, c.east += v.east, c.north += v.north;
+        if (v.has(elevation_formed)) ++c.bars, c.elevation += v.elevation;
     }
 }
 
 void Plan::stations() {
     out_ << "<g id=\"stations\">\n";
-    SearchInOrder in_second(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
-        const Station& s = in_.first[i];
-        if (placed(s) && in_second.find(i) != nullptr) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+    for (std::size_t e = 0; e < l_.first_table().count() && !counts_.dots_thinned; ++e) {
+        const Row& r = row_of_first(e);
+        Station s = placed(r);
+        // A station paired by position goes by its name in SECOND.
+        std::string_view name = shown_name(r.second != no_entry ? l_.second(r) : s);
+        if (is_placed(s) && r.matched != Matched::only_first) station_dot("both", x(s), y(s), "2.5", name);
     }
     for (std::size_t c = 0; c < dots_.occupied(); ++c) {
         station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
@@ -449,7 +461,7 @@ void Plan::stations() {
 void Plan::ordinary() {
     out_ << "<g id=\"ordinary\">\n";
     for (std::size_t i = 0; i < ordinary_.size() && !counts_.thinned; ++i) {
-        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), in_.second[ordinary_[i]]);
+        pair_marks(l_[ordinary_[i]]);
     }
     for (std::size_t k = 0; k < means_.occupied(); ++k) {
         const Cell& c = means_[k];
@@ -466,7 +478,6 @@ void Plan::one_file() {
     out_ << "<g id=\"one-file\">\n";
     for (KindOf k : {first_only_kind, second_only_kind}) {
         const Kind& kind = kinds_[k];
-        const StationTable& table = k == first_only_kind ? in_.first : in_.second;
         OneFileMarks one = one_file_marks(counts_.dots_thinned);
         auto mark = [&](long double cx, long double cy, std::string_view name) {
             if (k == first_only_kind) {
@@ -479,7 +490,10 @@ void Plan::one_file() {
             }
             end_element(k == first_only_kind ? "circle" : "rect", name);
         };
-        for (std::size_t i : kind.whole) mark(x(table[i]), y(table[i]), shown_name(table[i]));
+        for (std::size_t i : kind.whole) {
+            Station s = k == first_only_kind ? placed(l_[i]) : l_.second(l_[i]);
+            mark(x(s), y(s), shown_name(s));
+        }
         for (std::size_t c = 0; c < kind.rest.occupied(); ++c) mark(kind.rest[c].mean_x(), kind.rest[c].mean_y(), "");
     }
     out_ << "</g>\n";
@@ -491,11 +505,11 @@ void Plan::left_out() {
     if (counts_.left_out == 0) return;
     out_ << "<g id=\"left-out\">\n";
     std::size_t drawn = 0;
-    for (std::size_t i = 0; i < in_.second.count() && drawn < counts_.left_out_drawn; ++i) {
-        if (fit_role(*in_.analysis, i) != '-') continue;
-        const Station* s = in_.first.find(in_.second[i].name);
-        if (s == nullptr || !placed(*s)) continue;
-        left_out_mark(out_, x(*s), y(*s));
+    for (std::size_t i = 0; i < l_.size() && drawn < counts_.left_out_drawn; ++i) {
+        if (l_[i].role != FitRole::left_out) continue;
+        Station s = placed(l_[i]);
+        if (!is_placed(s)) continue;
+        left_out_mark(out_, x(s), y(s));
         out_ << '\n';
         ++drawn;
     }
@@ -510,10 +524,9 @@ void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
     }
     for (auto it = kind.whole.rbegin(); it != kind.whole.rend(); ++it) {
         std::size_t i = *it;
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        station_dot(beyond ? "beyond" : "both", x(*p.first), y(*p.first), beyond ? "3" : "2.5",
-                    shown_name(in_.second[i]));
-        pair_marks(p, in_.second[i]);
+        Station s = placed(l_[i]);
+        station_dot(beyond ? "beyond" : "both", x(s), y(s), beyond ? "3" : "2.5", shown_name(l_.second(l_[i])));
+        pair_marks(l_[i]);
     }
     out_ << "</g>\n";
 }
@@ -525,20 +538,20 @@ void Plan::choose_labels() {
     for (KindOf k : {beyond_kind, cut_kind}) {
         for (std::size_t i : kinds_[k].whole) {
             if (wanted.size() == most_labels) break;
-            const Station& s = in_.second[i];
-            Pair p = pair_of(in_.first, s, in_.tolerances);
-            std::string text(shown_name(s));
-            if (p.north && p.east && vectors_.cut(p.distance)) {
-                text.append(" ").append(decimal_text(p.distance).view()).append(" m");
+            const Row& r = l_[i];
+            const Values& v = r.shown;
+            std::string text(shown_name(l_.second(r)));
+            if (v.has_distance() && vectors_.cut(v.distance_value())) {
+                text.append(" ").append(decimal_text(v.distance_value()).view()).append(" m");
             }
-            if (p.elevation && bars_.cut(std::fabs(p.d.elevation))) {
-                text.append(" dZ ").append(difference_text(p.d.elevation).view());
+            if (v.has(elevation_formed) && bars_.cut(std::fabs(v.elevation))) {
+                text.append(" dZ ").append(difference_text(v.elevation).view());
             }
-            long double x0 = x(*p.first), y0 = y(*p.first);
+            Station s = placed(r);
+            long double x0 = x(s), y0 = y(s);
             Segment none_drawn{x0, y0, x0, y0};
-            wanted.push_back({std::move(text), x0, y0,
-                              p.north && p.east ? arrow_at(x0, y0, p.d.east, p.d.north) : none_drawn,
-                              p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn});
+            wanted.push_back({std::move(text), x0, y0, v.has_distance() ? arrow_at(x0, y0, v.east, v.north) : none_drawn,
+                              v.has(elevation_formed) ? bar_at(x0, y0, v.elevation) : none_drawn});
         }
     }
     labels_ = place_labels(wanted, {left, top, left + plot_w_, top + plot_h_});
@@ -592,15 +605,9 @@ PlanView::PlanView(const Inputs& in, const Findings& findings) : in_(in), findin
 
 PlanView::~PlanView() = default;
 
-bool PlanView::lay_out() {
-    try {
-        plan_.reset(new Plan(in_, findings_));
-        plan_->lay_out();
-        return true;
-    } catch (const std::bad_alloc&) {
-        plan_.reset();
-        return false;
-    }
+void PlanView::lay_out() {
+    plan_.reset(new Plan(in_, findings_));
+    plan_->lay_out();
 }
 
 void PlanView::write(std::FILE* stream) { plan_->write(stream); }

@@ -34,7 +34,7 @@ struct PositionCase {
 };
 
 TEST(PositionMatch, UniqueMutualPairsOnly) {
-    const Radius half{0.5, {}};
+    const Radius half{5000, {}};
     const std::vector<PositionCase> cases = {
         {"two renamed stations",
          {{1000, 2000, 100, true}, {1100, 2000, 100, true}},
@@ -63,15 +63,15 @@ TEST(PositionMatch, UniqueMutualPairsOnly) {
         {"beyond the vertical radius",
          {{1000, 2000, 100, true}},
          {{1000.1, 2000, 100.3, true}},
-         Radius{0.5, 0.2}, {}, {}},
+         Radius{5000, 2000}, {}, {}},
         {"within the vertical radius",
          {{1000, 2000, 100, true}},
          {{1000.1, 2000, 100.2, true}},
-         Radius{0.5, 0.2}, {{0, 0}}, {}},
+         Radius{5000, 2000}, {{0, 0}}, {}},
         {"no elevation, a vertical radius",
          {{1000, 2000, 100, false}},
          {{1000.1, 2000, 100, true}},
-         Radius{0.5, 0.2}, {}, {}},
+         Radius{5000, 2000}, {}, {}},
         {"no elevation, no vertical radius",
          {{1000, 2000, 100, false}},
          {{1000.1, 2000, 100, true}},
@@ -80,7 +80,7 @@ TEST(PositionMatch, UniqueMutualPairsOnly) {
     };
     for (const PositionCase& c : cases) {
         PositionMatches m;
-        ASSERT_TRUE(check::match_by_position(c.first, c.second, c.radius, &m)) << c.what;
+        check::match_by_position(c.first, c.second, c.radius, &m);
         EXPECT_EQ(pairs_of(m), c.pairs) << c.what;
         std::vector<std::pair<std::size_t, std::vector<std::size_t>>> ambiguous;
         for (const auto& a : m.ambiguous) ambiguous.emplace_back(a.first, a.seconds);
@@ -101,9 +101,9 @@ TEST(PositionMatch, TheGridAgreesWithASearchOfAllPairs) {
             first.push_back(p);
             if (i % 3 != 0) second.push_back({p.e + near(random), p.n + near(random), 100, true});
         }
-        Radius radius{0.5, {}};
+        Radius radius{5000, {}};
         PositionMatches m;
-        ASSERT_TRUE(check::match_by_position(first, second, radius, &m));
+        check::match_by_position(first, second, radius, &m);
         std::vector<std::pair<std::size_t, std::size_t>> expected;
         for (std::size_t i = 0; i < first.size(); ++i) {
             std::size_t found = 0, only = 0;
@@ -124,10 +124,11 @@ TEST(PositionMatch, TheGridAgreesWithASearchOfAllPairs) {
 // Differences of two surveys, each coordinate with standard deviation S:
 // about 5 % are flagged each way; a movement of 10 S always is.
 TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
-    const check::Sigma sigma{0.005, 0.008};
+    const double s = 0.005, sz = 0.008;  // metres
+    const check::Sigma sigma{s * 1e4, sz * 1e4};
     for (unsigned seed : {11u, 12u, 13u}) {
         std::mt19937_64 random(seed);
-        std::normal_distribution<double> h(0, sigma.horizontal), v(0, sigma.vertical);
+        std::normal_distribution<double> h(0, s), v(0, sz);
         std::uniform_real_distribution<double> direction(0, 6.283185307179586);
         const int n = 20000;
         int flagged_h = 0, flagged_v = 0, moved_h = 0, moved_v = 0;
@@ -136,8 +137,8 @@ TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
             flagged_h += check::significant_horizontally(check::tenths_distance(dn, de), sigma);
             flagged_v += check::significant_vertically(check::tenths(dz), sigma);
             double a = direction(random);
-            double mn = dn + 10 * sigma.horizontal * std::cos(a), me = de + 10 * sigma.horizontal * std::sin(a);
-            double mz = dz + (i % 2 ? 10 : -10) * sigma.vertical;
+            double mn = dn + 10 * s * std::cos(a), me = de + 10 * s * std::sin(a);
+            double mz = dz + (i % 2 ? 10 : -10) * sz;
             moved_h += check::significant_horizontally(check::tenths_distance(mn, me), sigma);
             moved_v += check::significant_vertically(check::tenths(mz), sigma);
         }
@@ -149,7 +150,7 @@ TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
 }
 
 TEST(Significance, TheLimitsAsShown) {
-    const check::Sigma s{0.005, 0.010};
+    const check::Sigma s{50, 100};
     // sqrt(2 * 5.991) * 0.005 = 0.017307 m; 1.960 * sqrt 2 * 0.010 = 0.027719 m.
     EXPECT_FALSE(check::significant_horizontally(173, s));
     EXPECT_TRUE(check::significant_horizontally(174, s));
@@ -168,13 +169,13 @@ TEST(Bands, TheBoundsBelongToTheLowerBand) {
     };
     // 0.01005 m: shown values above 100 tenths are beyond, above 201 beyond twice.
     check::Bands odd{100, 201};
-    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(v);
+    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(odd.band_of(v));
     EXPECT_EQ(odd.within, 1u);
     EXPECT_EQ(odd.up_to_twice, 2u);
     EXPECT_EQ(odd.beyond_twice, 1u);
     for (const Case& c : cases) {
         check::Bands b{c.tolerance, 2 * c.tolerance};
-        b.add(c.value);
+        b.add(b.band_of(c.value));
         std::size_t got[3] = {b.within, b.up_to_twice, b.beyond_twice};
         EXPECT_EQ(got[c.band], 1u) << c.value << " at " << c.tolerance;
         EXPECT_EQ(b.count(), 1u);
