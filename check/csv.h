@@ -5,7 +5,7 @@
 // its differences and its coordinates in both files. Written by the run.
 #pragma once
 
-#include "check/report.h"
+#include "check/inputs.h"
 
 #include <cstdio>
 

@@ -19,7 +19,8 @@ namespace {
 
 // A coordinate a fit can use: present, and within a million kilometres (a
 // value beyond is no survey, and its square would leave the doubles).
-bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < 1e9; }
+constexpr double largest_fitted_metres = 1e9;
+bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < largest_fitted_metres; }
 
 Observation observation(const Station& f, const Station& s) {
     Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};

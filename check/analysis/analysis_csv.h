@@ -5,8 +5,8 @@
 // 95 %. Written by the CSV, row by row.
 #pragma once
 
+#include "check/inputs.h"
 #include "check/ledger.h"
-#include "check/report.h"
 #include "check/text_out.h"
 
 namespace check {

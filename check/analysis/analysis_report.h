@@ -3,8 +3,8 @@
 // report, each at its place.
 #pragma once
 
+#include "check/inputs.h"
 #include "check/ledger.h"
-#include "check/report.h"
 #include "check/text_out.h"
 
 namespace check {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "check/findings.h"
+#include "check/inputs.h"
 #include "check/plan/scale.h"
-#include "check/report.h"
 #include "check/text_out.h"
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "check/findings.h"
-#include "check/report.h"
+#include "check/inputs.h"
 
 #include <cstdio>
 #include <memory>
