@@ -107,8 +107,9 @@ struct IoFault {
     std::size_t shortest = 0;
 };
 
-harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f) {
-    harness::Invocation call = invocation(file_mode, dir, typed);
+harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f,
+                               const Mode& mode = file_mode) {
+    harness::Invocation call = invocation(mode, dir, typed);
     call.program = "/usr/bin/env";
     call.args = {"LD_PRELOAD=" IO_FAULT_SHIM,
                  "IO_FAULT_FILE=" + std::string(f.file),
@@ -418,6 +419,26 @@ TEST(Faults, ANonBlockingStandardInputIsWaitedFor) {
     s.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines({sample_line});
     expect_outcome(r, s.after_stop(), "", 0);
     EXPECT_EQ(dir.read("R"), sample_report);
+}
+
+// A terminal read that fails at the blank-name prompt fails the open as the
+// end of the input does, with nothing taken as an answer: the report prompt
+// comes again, and the line typed for the blank name answers it.
+TEST(Faults, ATerminalReadThatFailsAtTheBlankNamePromptFailsTheOpen) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    for (const Mode& mode : {terminal_mode, terminal_in_file_out}) {
+        SCOPED_TRACE(mode.name);
+        harness::TempDir dir;
+        write_sample_files(dir);
+        // The fourth read of standard input is the blank-name prompt's.
+        harness::Result r = run_with_fault(dir, "A\nB\n\nR\n", {"&0", "read", 0, EIO, 4}, mode);
+        Screen s(one_connection(mode));
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).blank_name_prompt_ending_the_line();
+        s.shows({Shown::report}).header(field_a, field_b).lines({sample_line});
+        expect_outcome(r, s.after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R"), sample_report);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"A.XYZ", "B.XYZ", "R"}));
+    }
 }
 
 // The other end of a FIFO in a test's folder, served by a thread: a writer
