@@ -56,7 +56,7 @@ Findings tally(const Ledger& ledger, const Options& o) {
         }
         if (r.significant != none) {
             double size = r.significant & horizontal ? v.distance : 0;
-            if (r.significant & vertical) size = std::max(size, v.height);
+            if (r.significant & vertical) size = std::max(size, height_tenths(v));
             significant.push_back({size, i});
         }
     }

@@ -14,6 +14,9 @@
 namespace check {
 namespace {
 
+// A station of FIRST that no row holds yet.
+constexpr std::uint32_t no_row = UINT32_MAX;
+
 // The largest whole number of tenths a component may have for the distance
 // to be worked out exactly in whole tenths: under 100 km.
 constexpr std::int64_t exact_component_tenths = 1'000'000'000;
@@ -77,6 +80,7 @@ bool subtractable(double a, double b) { return (a > 0) == (b > 0) || std::fabs(a
 struct Judged {
     Values values;
     NumberText distance, elevation;
+    double height() const { return tenths_of(elevation); }
 };
 
 Judged judged_values(const Station& a, const Station& b) {
@@ -88,11 +92,12 @@ Judged judged_values(const Station& a, const Station& b) {
         v.formed |= elevation_formed;
         v.elevation = a.elevation - b.elevation;
         j.elevation = difference_text(v.elevation);
-        v.height = tenths_of(j.elevation);
     }
     if (v.has_distance()) j.distance = horizontal_distance(&v);
     return j;
 }
+
+static_assert(sizeof(Values) == 40 && sizeof(Row) == 56, "the sizes the ledger's header gives");
 
 }  // namespace
 
@@ -114,6 +119,8 @@ NumberText distance_text(const Values& v) {
     return decimal_text(computed_distance(v));
 }
 
+double height_tenths(const Values& v) { return tenths_of(difference_text(v.elevation)); }
+
 Values values_of(const Station& first, const Station& second) { return judged_values(first, second).values; }
 
 std::vector<Entry> matches_by_name(const StationTable& first, const StationTable& second) {
@@ -132,8 +139,20 @@ Station Ledger::placed_first(Entry e) const {
 
 void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
     transform_ = analysis.fit ? &analysis.fit->fit.transform : nullptr;
-    rows_.reserve(second_.count());
-    row_of_first_.assign(first_.count(), UINT32_MAX);
+    // The rows' room taken once: SECOND's stations, and FIRST's that none of them is paired with.
+    std::vector<bool> compared_first(first_.count());
+    std::size_t compared = 0;
+    auto mark = [&](Entry e) {
+        if (e == no_entry || compared_first[e]) return;
+        compared_first[e] = true;
+        ++compared;
+    };
+    for (Entry e : by_name) mark(e);
+    for (const auto& p : analysis.position_pairs) mark(p.first);
+    std::vector<bool>().swap(compared_first);
+    rows_.reserve(second_.count() + first_.count() - compared);
+    if (transform_ != nullptr) read_.reserve(rows_.capacity());
+    row_of_first_.assign(first_.count(), no_row);
     add_second_rows(by_name, analysis, options);
     add_first_rows();
 }
@@ -164,18 +183,17 @@ void Ledger::judge(Row& row, const Limits& limits) const {
     }
     if (v.has(elevation_formed) && t.vertical) {
         if (t.vertical->exceeded_by(j.elevation)) row.broken |= vertical;
-        row.vertical_band = limits.vertical.band_of(v.height);
+        row.vertical_band = limits.vertical.band_of(j.height());
     }
     if (!limits.sigma) return;
     if (v.has_distance() && significant_horizontally(v.distance, *limits.sigma)) row.significant |= horizontal;
-    if (v.has(elevation_formed) && significant_vertically(v.height, *limits.sigma)) row.significant |= vertical;
+    if (v.has(elevation_formed) && significant_vertically(j.height(), *limits.sigma)) row.significant |= vertical;
 }
 
 void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
     const Limits limits(options);
     std::vector<Entry> paired(analysis.position_pairs.empty() ? 0 : second_.count(), no_entry);
     for (const auto& p : analysis.position_pairs) paired[p.second] = p.first;
-    if (transform_ != nullptr) read_.reserve(second_.count());
     for (std::size_t i = 0; i < second_.count(); ++i) {
         Row row;
         row.second = static_cast<Entry>(i);
@@ -189,7 +207,7 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
         if (!analysis.roles.empty()) row.role = analysis.roles[i];
         judge(row, limits);
         if (transform_ != nullptr) read_.push_back(values_of(first(row), second(row)));
-        if (row_of_first_[row.first] == UINT32_MAX) row_of_first_[row.first] = static_cast<std::uint32_t>(i);
+        if (row_of_first_[row.first] == no_row) row_of_first_[row.first] = static_cast<std::uint32_t>(i);
         rows_.push_back(row);
     }
 }
@@ -205,7 +223,7 @@ void Ledger::add_first_rows() {
         // Entry e is its own search's first try: most entries are the first of their name.
         first_of[e] = static_cast<Entry>(first_.find_number(comparison::name_key(first_[e].name), e));
         ++times[first_of[e]];
-        if (row_of_first_[e] != UINT32_MAX) continue;
+        if (row_of_first_[e] != no_row) continue;
         Row row;
         row.first = static_cast<Entry>(e);
         std::uint32_t head = row_of_first_[first_of[e]];

@@ -5,7 +5,7 @@
 // verdicts. The pairs are formed here and nowhere else: the figures, the
 // report, the CSV and the plan view only read rows. Built by the run.
 //
-// A row costs 64 bytes, and with a fit 48 more for the differences as
+// A row costs 56 bytes, and with a fit 40 more for the differences as
 // read; the ledger adds 4 bytes per station of FIRST for the row that
 // holds it.
 #pragma once
@@ -42,14 +42,13 @@ enum class Matched : std::uint8_t {
 
 enum Formed : std::uint8_t { north_formed = 1, east_formed = 2, elevation_formed = 4, exact_distance = 8 };
 
-// The differences of a pair, first minus second, and how they are shown:
-// the horizontal distance from dN and dE as shown at 4 decimals, itself
-// at 4 decimals, and |dZ| as shown, both in tenths of a millimetre (held
-// at far_tenths). A difference is formed where both values are present.
+// The differences of a pair, first minus second, and the horizontal
+// distance as shown: from dN and dE as shown at 4 decimals, itself at 4
+// decimals, in tenths of a millimetre (held at far_tenths). A difference is
+// formed where both values are present.
 struct Values {
     double north = 0, east = 0, elevation = 0;
-    double distance = 0;   // tenths, where north and east are formed
-    double height = 0;     // tenths, where elevation is formed
+    double distance = 0;      // tenths, where north and east are formed
     std::uint8_t formed = 0;  // Formed; exact_distance: under 100 km, exact in tenths
 
     bool has(Formed f) const { return (formed & f) != 0; }
@@ -92,6 +91,8 @@ Values values_of(const Station& first, const Station& second);
 
 // The horizontal distance as shown, at 4 decimals.
 NumberText distance_text(const Values& v);
+// |dZ| as shown, in tenths, where elevation is formed.
+double height_tenths(const Values& v);
 
 class Ledger {
 public:
