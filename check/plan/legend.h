@@ -56,7 +56,7 @@ struct PlanScales {
 // reach past `right` goes on over the next.
 class Legend {
 public:
-    // Each may throw std::bad_alloc. The title first: the plot goes under it.
+    // The title first: the plot goes under it.
     void make_title(const Inputs& in, const Findings& f, long double x, long double right);
     void make(const Inputs& in, const PlanCounts& c, const PlanScales& s);
     // Below the title block's last line.
