@@ -209,6 +209,35 @@ TEST(Tolerance, ExactToTheLastDigitGiven) {
     EXPECT_FALSE(std::signbit(check::Length::parse("-0")->metres()));
 }
 
+// The same digits in tenths of a millimetre: rounded down as a limit (and
+// twice it, for the bands), and as the nearest double as a test's scale;
+// beyond 10^14 m held there.
+TEST(Length, InTenthsOfAMillimetre) {
+    const struct {
+        const char* text;
+        double floor, twice, tenths;
+    } cases[] = {
+        {"0.0100", 100, 200, 100},
+        {"0.01005", 100, 201, 100.5},
+        {"0.0101", 101, 202, 101},
+        {"0.010049", 100, 200, 100.49},
+        {"0.00305", 30, 61, 30.5},
+        {"1e-9", 0, 0, 1e-5},
+        {"0", 0, 0, 0},
+        {"12345.67891", 123456789, 246913578, 123456789.1},
+        {"1e14", 1e18, 2e18, 1e18},
+        {"1e20", 1e18, 2e18, 1e18},
+        {"1e305", 1e18, 2e18, 1e18},
+    };
+    for (const auto& c : cases) {
+        std::optional<check::Length> l = check::Length::parse(c.text);
+        ASSERT_TRUE(l) << c.text;
+        EXPECT_EQ(l->floor_tenths(), c.floor) << c.text;
+        EXPECT_EQ(l->twice_floor_tenths(), c.twice) << c.text;
+        EXPECT_EQ(l->tenths(), c.tenths) << c.text;
+    }
+}
+
 std::string with_decimals(unsigned long long units, int decimals) {
     std::string digits = std::to_string(units);
     if (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(0, decimals + 1 - digits.size(), '0');
