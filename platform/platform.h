@@ -55,23 +55,22 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// What an open obtained. The identity is the one of the opened handle
+// itself, so no change of a name after the open can make it another file's.
 struct Opened {
     Handle handle = no_handle;
     OpenError error = OpenError::none;
+    int reason = 0;           // of a failure, the platform's code for it
     FileId id;
-    bool seekable = true;  // false for pipes and character devices
+    bool identified = false;  // whether id is known
+    bool seekable = true;     // false for pipes and character devices
 };
 
-// Whether anything (file, folder, device) exists under the name.
+// Whether anything (file, folder, device) exists under the name, and
+// whether it is a folder; false also when the look fails, which tells
+// nothing either way: no decision that guards a file rests on it.
 bool exists(const std::string& name);
-
-// What a look at a name's identity found: the identity; nothing that an
-// open of the name could reach; or no answer (the look itself failed, as on
-// a failing disk), which tells nothing either way.
-enum class Identity { known, absent, unknown };
-
-// The identity of whatever the name reaches, in *id when known.
-Identity identity_of(const std::string& name, FileId* id);
+bool is_folder(const std::string& name);
 
 // Opens an existing file, or with create set makes a new one that must not
 // exist yet (ordinary read-write permission). No lock is taken and no byte

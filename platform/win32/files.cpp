@@ -34,19 +34,6 @@ OpenError open_error(DWORD err) {
     }
 }
 
-// Failures of a look at a name after which no open of it can succeed
-// either; any other may hide a file that is there.
-bool reaches_nothing(DWORD err) {
-    switch (err) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: case ERROR_FILENAME_EXCED_RANGE: case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: case ERROR_DIRECTORY: case ERROR_ACCESS_DENIED:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define.
 constexpr DWORD disk_quota_exceeded = 1295;
 
@@ -116,24 +103,27 @@ bool identity(HANDLE h, FileId* id, bool* folder) {
     return true;
 }
 
-// No lock is taken. A folder is refused.
+// No lock is taken. A folder is refused, and so is a disk file whose
+// identity cannot be told: its identity is what the callers compare.
 Opened open_path(const char* path, Access access, DWORD disposition, DWORD share) {
     Opened result;
     HANDLE h = CreateFileA(path, access_rights(access), share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        result.error = open_error(GetLastError());
+        result.reason = static_cast<int>(GetLastError());
+        result.error = open_error(static_cast<DWORD>(result.reason));
         return result;
     }
     bool folder = false;
-    if (!identity(h, &result.id, &folder)) result.id = {};
-    if (folder) {
+    result.identified = identity(h, &result.id, &folder);
+    result.seekable = GetFileType(h) == FILE_TYPE_DISK;
+    if (folder || (result.seekable && !result.identified)) {
+        result.reason = folder ? ERROR_DIRECTORY : static_cast<int>(GetLastError());
         CloseHandle(h);
         result.error = OpenError::refused;
         return result;
     }
     result.handle = reinterpret_cast<Handle>(h);
-    result.seekable = GetFileType(h) == FILE_TYPE_DISK;
     return result;
 }
 
@@ -143,17 +133,10 @@ bool exists(const std::string& name) {
     return usable(name) && GetFileAttributesA(file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Opens with no access at all, which neither disturbs nor is refused by
-// another process's sharing; folders open too.
-Identity identity_of(const std::string& name, FileId* id) {
-    if (!usable(name)) return Identity::absent;
-    HANDLE h = CreateFileA(file_path(name).c_str(), 0, shared | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return reaches_nothing(GetLastError()) ? Identity::absent : Identity::unknown;
-    bool folder = false;
-    bool known = identity(h, id, &folder);
-    CloseHandle(h);
-    return known ? Identity::known : Identity::unknown;
+bool is_folder(const std::string& name) {
+    if (!usable(name)) return false;
+    DWORD attributes = GetFileAttributesA(file_path(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
