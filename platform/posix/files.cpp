@@ -1,6 +1,7 @@
 // Files and devices on POSIX systems: open with one access mode, identity,
 // reading, writing and cutting. errno is mapped to the platform's outcome
 // kinds here and nowhere else.
+#include "platform/last_failure.h"
 #include "platform/platform.h"
 
 #include <cctype>
@@ -93,6 +94,8 @@ WriteError write_error(int err) {
 
 }  // namespace
 
+int last_failure() { return errno; }
+
 bool exists(const std::string& name) {
     struct stat st;
     return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0;
@@ -113,6 +116,7 @@ Opened open_file(const std::string& name, Access access, bool create) {
     bool fifo = !create && is_fifo(name);
     if (fifo && access == Access::read_write) {
         result.error = OpenError::one_way;
+        result.reason = EINVAL;
         return result;
     }
     return open_path(name.c_str(), access_flags(access) | (create ? O_CREAT | O_EXCL : 0), fifo);
@@ -132,6 +136,7 @@ Opened open_device(std::string_view device, Access access) {
     if (path == nullptr) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = EINVAL;
         return result;
     }
     return open_path(path, access_flags(access), false);

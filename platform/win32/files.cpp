@@ -2,7 +2,9 @@
 // writing and cutting. Win32 error codes are mapped to the platform's outcome
 // kinds here and nowhere else. Handles are plain byte streams: nothing
 // translates line ends.
+#include "platform/last_failure.h"
 #include "platform/platform.h"
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/pending_traps.h"
 
 #include <windows.h>
@@ -94,15 +96,6 @@ std::string file_path(const std::string& name) {
     return "\\\\?\\" + path;
 }
 
-bool identity(HANDLE h, FileId* id, bool* folder) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    *id = {info.dwVolumeSerialNumber,
-           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    *folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return true;
-}
-
 // No lock is taken. A folder is refused, and so is a disk file whose
 // identity cannot be told: its identity is what the callers compare.
 Opened open_path(const char* path, Access access, DWORD disposition, DWORD share) {
@@ -129,6 +122,8 @@ Opened open_path(const char* path, Access access, DWORD disposition, DWORD share
 
 }  // namespace
 
+int last_failure() { return static_cast<int>(GetLastError()); }
+
 bool exists(const std::string& name) {
     return usable(name) && GetFileAttributesA(file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -143,6 +138,7 @@ Opened open_file(const std::string& name, Access access, bool create) {
     if (!usable(name)) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = ERROR_INVALID_NAME;
         return result;
     }
     return open_path(file_path(name).c_str(), access, create ? CREATE_NEW : OPEN_EXISTING, shared);
@@ -156,6 +152,7 @@ Opened open_device(std::string_view device, Access access) {
     if (std::find(std::begin(names), std::end(names), device) == std::end(names)) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = ERROR_INVALID_NAME;
         return result;
     }
     bool serial = device.starts_with("COM");
