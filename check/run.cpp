@@ -46,11 +46,17 @@ std::string_view message_of(Status code) {
 }
 
 // Also the report of a failed start-up, before any output exists.
-int report_trouble(std::string_view, std::string_view message) {
+// A read that the platform failed names the platform's reason.
+int report_trouble(std::string_view, std::string_view message, std::string_view reason) {
     OutputFile::discard_unfinished();
     if (started) std::fflush(platform::standard_output_stream());
     std::string_view stage = started ? "comparison" : "start-up";
-    complain(reading.empty() ? stage : std::string_view(reading), message);
+    std::string_view name = reading.empty() ? stage : std::string_view(reading);
+    if (reason.empty()) {
+        complain(name, message);
+    } else {
+        complain(name, std::string(message).append(": ").append(reason));
+    }
     return trouble;
 }
 

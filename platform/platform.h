@@ -109,7 +109,8 @@ WriteOutcome close(Handle h);
 // leaves the position where it was; read_some, for what cannot seek, reads
 // on from where the handle stands.
 
-// Reading: a count of bytes (0 at the end), or -1 when the platform failed.
+// Reading: a count of bytes (0 at the end), or when the platform failed its
+// code for the failure negated, below 0.
 // A read interrupted by a signal is made again, and one of a non-blocking
 // stream that has no data yet waits for it; a count below the size asked
 // for is no failure.

@@ -1,5 +1,4 @@
 // The read of a small file whole, the same on every platform.
-#include "platform/last_failure.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -10,7 +9,7 @@ int read_whole_file(const std::string& name, std::string* bytes) {
     char block[4096];
     long n;
     while ((n = read_some(opened.handle, block, sizeof block)) > 0) bytes->append(block, static_cast<std::size_t>(n));
-    int reason = n < 0 ? last_failure() : 0;
+    int reason = n < 0 ? static_cast<int>(-n) : 0;
     close(opened.handle);
     return reason;
 }

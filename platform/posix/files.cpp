@@ -1,7 +1,6 @@
 // Files and devices on POSIX systems: open with one access mode, identity,
 // reading, writing and cutting. errno is mapped to the platform's outcome
 // kinds here and nowhere else.
-#include "platform/last_failure.h"
 #include "platform/platform.h"
 
 #include <cctype>
@@ -94,8 +93,6 @@ WriteError write_error(int err) {
 
 }  // namespace
 
-int last_failure() { return errno; }
-
 bool exists(const std::string& name) {
     struct stat st;
     return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0;
@@ -166,10 +163,10 @@ long read_some(Handle h, char* buffer, std::size_t size) {
         if (n >= 0) return static_cast<long>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             struct pollfd wait = {fd, POLLIN, 0};
-            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -errno;
             continue;
         }
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return -errno;
     }
 }
 
@@ -177,7 +174,7 @@ long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
     for (;;) {
         ssize_t n = ::pread(static_cast<int>(h), buffer, size, static_cast<off_t>(offset));
         if (n >= 0) return static_cast<long>(n);
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return -errno;
     }
 }
 

@@ -2,7 +2,6 @@
 // writing and cutting. Win32 error codes are mapped to the platform's outcome
 // kinds here and nowhere else. Handles are plain byte streams: nothing
 // translates line ends.
-#include "platform/last_failure.h"
 #include "platform/platform.h"
 #include "platform/win32/handle_identity.h"
 #include "platform/win32/pending_traps.h"
@@ -122,8 +121,6 @@ Opened open_path(const char* path, Access access, DWORD disposition, DWORD share
 
 }  // namespace
 
-int last_failure() { return static_cast<int>(GetLastError()); }
-
 bool exists(const std::string& name) {
     return usable(name) && GetFileAttributesA(file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -186,29 +183,34 @@ WriteOutcome close(Handle h) {
     return {write_error(err), static_cast<int>(err)};
 }
 
+// What a read that failed with the error returns: 0 at the end of the file
+// (or for the error that also counts as the end), else the error negated.
+long failed_read(DWORD err, DWORD also_the_end) {
+    if (err == ERROR_HANDLE_EOF || (also_the_end != 0 && err == also_the_end)) return 0;
+    return -static_cast<long>(err);
+}
+
 // A pipe whose writer has gone is at its end, as a closed pipe is elsewhere.
 long read_some(Handle h, char* buffer, std::size_t size) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (ReadFile(native(h), buffer, want, &n, nullptr)) return static_cast<long>(n);
-    DWORD err = GetLastError();
-    return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
+    return failed_read(GetLastError(), ERROR_BROKEN_PIPE);
 }
 
 // A read at an offset moves the file pointer of a synchronous handle; it is
 // put back, since writes go where the pointer stands.
 long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
     LARGE_INTEGER none = {}, position;
-    if (!SetFilePointerEx(native(h), none, &position, FILE_CURRENT)) return -1;
+    if (!SetFilePointerEx(native(h), none, &position, FILE_CURRENT)) return failed_read(GetLastError(), 0);
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     long result = ReadFile(native(h), buffer, want, &n, &at) ? static_cast<long>(n)
-                  : GetLastError() == ERROR_HANDLE_EOF          ? 0
-                                                                : -1;
-    if (!SetFilePointerEx(native(h), position, nullptr, FILE_BEGIN)) return -1;
+                                                             : failed_read(GetLastError(), 0);
+    if (!SetFilePointerEx(native(h), position, nullptr, FILE_BEGIN)) return failed_read(GetLastError(), 0);
     return result;
 }
 

@@ -128,12 +128,14 @@ void run_rows(const std::vector<Row>& rows) {
 
 // A read of a coordinate file that fails once, at a block boundary or at
 // the start, gives no verdict: trouble, with the file's name and the
-// reason. Interrupted and short reads are no failure.
+// platform's reason. Interrupted and short reads are no failure.
 TEST(Faults, ReadsThatFailOrComeShort) {
     run_rows({
-        {"SITE1 fails at its first block", {"SITE1.XYZ", "read", 1, EIO}, "stadiff-check: SITE1.XYZ: read failed\n"},
-        {"SITE1 fails once at its second block", {"SITE1.XYZ", "read", 2, EIO}, "stadiff-check: SITE1.XYZ: read failed\n"},
-        {"SITE2 fails once at its third block", {"SITE2.XYZ", "read", 3, EIO}, "stadiff-check: SITE2.XYZ: read failed\n"},
+        {"SITE1 fails at its first block", {"SITE1.XYZ", "read", 1, EIO}, "stadiff-check: SITE1.XYZ: read failed: input/output error\n"},
+        {"SITE1 fails once at its second block", {"SITE1.XYZ", "read", 2, EIO}, "stadiff-check: SITE1.XYZ: read failed: input/output error\n"},
+        {"SITE2 fails once at its third block", {"SITE2.XYZ", "read", 3, EIO}, "stadiff-check: SITE2.XYZ: read failed: input/output error\n"},
+        {"SITE2's device gone at its third block", {"SITE2.XYZ", "read", 3, ENXIO},
+         "stadiff-check: SITE2.XYZ: read failed: no such device or address\n"},
         {"SITE1 interrupted at its second block", {"SITE1.XYZ", "read", 2, EINTR}, ""},
         {"SITE1 a byte at a time", {"SITE1.XYZ", "read", 0, 0, 1}, ""},
         {"SITE2 7 bytes at a time", {"SITE2.XYZ", "read", 0, 0, 7}, ""},
