@@ -1,8 +1,8 @@
 // Units: the numbers that name connected files and devices in the record
-// statements, and their open by name and close. The connections behind them
-// are the record layer's own (connection.h). Used by the comparison. The
-// open and the identity are implemented in open.cpp, the close in
-// connection.cpp.
+// statements, their open by name, the identity of what they hold, and their
+// close. The connections behind them are the record layer's own
+// (connection.h). Used by the comparison and stadiff-check. The open and the
+// identity are implemented in open.cpp, the close in connection.cpp.
 #pragma once
 
 #include "records/status.h"
