@@ -19,43 +19,19 @@ if [[ ! -x /usr/bin/time ]]; then
     echo "$0 needs /usr/bin/time (apt-get install time)" >&2
     exit 2
 fi
-if [[ $# -lt 2 || $# -gt 3 ]]; then
-    echo "usage: $0 STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" >&2
-    exit 2
-fi
 source "$(dirname "$0")/common.sh"
-check=$(realpath "$1")
-generator=$(realpath "$2")
-read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-1000000}"
-repeats=${STADIFF_BENCH_REPEATS:-3}
+check_bench_start "STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" stadiff_check_outputs "$@"
 callgrind_size=${STADIFF_BENCH_CALLGRIND:-30000}
-pin=()
-if [[ -n ${STADIFF_BENCH_CPU:-} ]]; then pin=(taskset -c "$STADIFF_BENCH_CPU"); fi
-bench_folder stadiff_check_outputs "${3:-}"
 
 runs=("-t 0.01 --csv c.csv --svg p.svg"
       "--fit helmert --match-radius 0.5 --sigma 0.003 -t 0.01 --csv c.csv --svg p.svg")
 
-# best NAME ARGS: one line of the table. Status 1 (a station beyond
-# tolerance) counts as a complete run.
+# best ARGS: one line of the table, and the SHA-1 of the outputs.
 best() {
-    local name=$1 i wall user system peak cpu best_wall="" best_cpu="" top_peak=0 status
-    read -r -a args <<<"$2"
-    for ((i = 0; i < repeats; ++i)); do
-        status=0
-        "${pin[@]}" /usr/bin/time -f '%e %U %S %M' -o time.txt "$check" "${args[@]}" FIRST SECOND \
-            </dev/null >out.txt 2>err.txt || status=$?
-        if ((status > 1)); then
-            echo "$name ended with status $status: $(head -c 300 err.txt)" >&2
-            exit 1
-        fi
-        read -r wall user system peak < <(tail -n 1 time.txt)
-        cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
-        if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
-        if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
-        if ((peak > top_peak)); then top_peak=$peak; fi
-    done
-    printf '%-80s %7s %7s %8.1f\n' "$name" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
+    local args
+    read -r -a args <<<"$1"
+    best_of "$1" /dev/null "$check" "${args[@]}" FIRST SECOND
+    printf '%-80s %7s %7s %8.1f\n' "$1" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
     printf '    report %s  csv %s  plan %s\n' "$(sha1sum <out.txt | cut -c1-12)" "$(sha1sum <c.csv | cut -c1-12)" \
         "$(sha1sum <p.svg | cut -c1-12)"
 }
@@ -66,7 +42,7 @@ for n in "${sizes[@]}"; do
     echo
     echo "$n stations per file, the second shuffled"
     printf '%-80s %7s %7s %8s\n' "stadiff-check" "wall s" "CPU s" "peak MB"
-    for r in "${runs[@]}"; do best "$r" "$r"; done
+    for r in "${runs[@]}"; do best "$r"; done
 done
 if ((callgrind_size > 0)) && command -v valgrind >/dev/null; then
     "$generator" "$callgrind_size" FIRST.XYZ SECOND.XYZ shuffled
