@@ -40,7 +40,10 @@ std::string cell(const PlanCounts& c) { return std::string(decimal_text(c.cell, 
 
 std::string times(long double ratio) { return std::string(decimal_text(ratio, ratio < 10 ? 2 : 0).view()); }
 
-std::string metres(long double m) { return std::string(decimal_text(m, decimals_for(m)).view()) + " m"; }
+// A length with the decimals given, or those its round value needs.
+std::string metres(long double m, int decimals = -1) {
+    return std::string(decimal_text(m, decimals < 0 ? decimals_for(m) : decimals).view()) + " m";
+}
 
 // A bar of a round number of metres of difference, with end ticks.
 void scale_bar(TextOut& out, long double x0, long double y0, long double length) {
@@ -141,7 +144,8 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
         return grouped(c.dots) + " stations in both files thinned to a dot per cell of " + cell(c) +
                ", at their mean position";
     case thinned_row:
-        return grouped(c.ordinary) + " compared within tolerance thinned to their mean arrow and bar per cell";
+        return grouped(c.ordinary) + (t.horizontal || t.vertical ? " compared within tolerance" : " compared") +
+               " thinned to their mean arrow and bar per cell";
     case beyond_rest_row:
         return grouped(c.beyond_rest) + " more beyond tolerance, smaller: a red dot per cell";
     case one_file_rest_row: return grouped(c.one_file_rest) + " more in one file only: one mark per cell";
@@ -151,6 +155,35 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const To
                (c.left_out_drawn < c.left_out ? ", the first " + grouped(c.left_out_drawn) + " marked" : std::string());
     default: return "";
     }
+}
+
+// "fit: helmert, rotation 19.831", scale 13.832 ppm, sigma0 0.0009 m;
+// stations used 25 of 28, 3 left out"
+std::string fit_line(const RobustFit& r) {
+    const FitResult& f = r.fit;
+    auto seconds = [](const Estimate& e) { return std::string(decimal_text(e.value, 3).view()) + "\""; };
+    std::string line = std::string("fit: ") + model_name(f.model);
+    if (f.model == Model::similarity) {
+        line += ", rotation E(X) " + seconds(f.rotation[0]) + ", N(Y) " + seconds(f.rotation[1]) + ", Z " +
+                seconds(f.rotation[2]);
+    } else if (f.model != Model::shift) {
+        line += ", rotation " + seconds(f.rotation[2]);
+    }
+    if (f.model == Model::helmert || f.model == Model::similarity) {
+        line += ", scale " + std::string(decimal_text(f.scale.value, 3).view()) + " ppm";
+    }
+    line += ", sigma0 " + metres(f.sigma0, 4) + "; stations used " + grouped(r.candidates - r.left_out) + " of " +
+            grouped(r.candidates) + ", " + grouped(r.left_out) + " left out";
+    return line;
+}
+
+// "by position: 2 pairs within 0.5000 m"
+std::string position_line(const Analysis& a, const Radius& radius) {
+    std::size_t n = a.position_pairs.size();
+    std::string line = "by position: " + grouped(n) + (n == 1 ? " pair" : " pairs") + " within " +
+                       metres(radius.horizontal, 4);
+    if (radius.vertical) line += ", " + metres(*radius.vertical, 4) + " vertically";
+    return line;
 }
 
 void text_line(TextOut& out, long double x, long double y, std::string_view text) {
@@ -170,10 +203,15 @@ void Legend::make_title(const Inputs& in, const Findings& f, long double x, long
                          " compared, " + grouped(n.only_first) + " only in FIRST, " + grouped(n.only_second) +
                          " only in SECOND";
     if (given) counts += "; " + grouped(f.beyond.size()) + " beyond tolerance";
-    for (const std::string& line : {std::string("FIRST: ").append(in.first_name),
-                                    std::string("SECOND: ").append(in.second_name),
-                                    given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
-                                    "stations: " + counts}) {
+    std::vector<std::string> lines = {std::string("FIRST: ").append(in.first_name),
+                                      std::string("SECOND: ").append(in.second_name),
+                                      given ? "tolerances: " + tolerance_phrase(t) : "tolerances: none given",
+                                      "stations: " + counts};
+    if (in.analysis != nullptr && in.analysis->fit) lines.push_back(fit_line(in.analysis->fit.value()));
+    if (in.analysis != nullptr && in.options != nullptr && in.options->match_radius) {
+        lines.push_back(position_line(*in.analysis, *in.options->match_radius));
+    }
+    for (const std::string& line : lines) {
         for (std::string& piece : broken_lines(line, font, right - x)) title_.push_back(std::move(piece));
     }
 }

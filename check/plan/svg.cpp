@@ -44,6 +44,8 @@ constexpr long double cell_size = 10;
 // differences are larger, the 95th percentile), and the longest drawn.
 constexpr long double typical_vector = 20, longest_vector = 80, typical_bar = 15, longest_bar = 60;
 constexpr long double bar_offset = 5;
+// The arrow's head (its marker, 4 stroke widths long) and the bar's stroke, pixels.
+constexpr long double arrow_head = 6, bar_stroke = 3;
 
 // Widens [lo, hi] by the pad on either side, and by a few units of the last
 // place where the pad is lost in the size of the coordinates.
@@ -274,12 +276,13 @@ void Plan::header() {
             ".only-first{fill:none;stroke:#e69500;stroke-width:1.5}\n"
             ".only-second{fill:none;stroke:#7b1fa2;stroke-width:1.5}\n"
             ".vector{stroke:#1f5fbf;stroke-width:1.5;marker-end:url(#arrow)}\n"
-            ".vector.still{marker-end:none}\n"
+
             ".bar{stroke:#2e8b57;stroke-width:3}\n"
             ".cut{fill:none;stroke:#1f5fbf;stroke-width:1.5}\n"
             ".cut.of-bar{stroke:#2e8b57}\n"
             "circle.beyond{fill:#e00000}\n"
             ".vector.beyond{stroke:#e00000;marker-end:url(#arrow-beyond)}\n"
+            ".vector.still,.vector.short{marker-end:none}\n"
             ".bar.beyond,.cut.beyond{stroke:#e00000}\n"
             ".left-out{fill:none;stroke:#555;stroke-width:1.5}\n"
             "</style>\n<defs>\n"
@@ -378,7 +381,10 @@ void Plan::arrow(std::string_view kind, long double x0, long double y0, long dou
     long double size = std::hypot(east, north);
     Segment a = arrow_at(x0, y0, east, north);
     bool cut = vectors_.cut(size);
-    out_ << "<line class=\"vector" << kind << (size == 0 ? " still" : "") << (cut ? " cut" : "") << "\" x1=\""
+    // An arrow shorter than its head is drawn without one: a head alone
+    // would point the way of a movement too small to see.
+    const char* shaft = size == 0 ? " still" : std::hypot(a.x1 - a.x0, a.y1 - a.y0) < arrow_head ? " short" : "";
+    out_ << "<line class=\"vector" << kind << shaft << (cut ? " cut" : "") << "\" x1=\""
          << px(a.x0).view() << "\" y1=\"" << px(a.y0).view() << "\" x2=\"" << px(a.x1).view() << "\" y2=\""
          << px(a.y1).view() << "\"";
     end_element("line", name);
@@ -462,7 +468,10 @@ void Plan::ordinary() {
         if (c.vectors > 0) {
             arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
         }
-        if (c.bars > 0) bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
+        // A mean bar shorter than its stroke is wide would show as a dash across.
+        if (c.bars > 0 && std::fabs(bars_.drawn(mean(c.elevation, c.bars))) >= bar_stroke) {
+            bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
+        }
     }
     out_ << "</g>\n";
 }
@@ -547,6 +556,9 @@ void Plan::choose_labels() {
         }
     }
     labels_ = place_labels(wanted, {left, top_, left + plot_w_, top_ + plot_h_});
+    for (const PlacedLabel& l : labels_) {
+        width_ = std::max(width_, whole(l.x + text_width(wanted[l.label].text, label_font) + 10));
+    }
     counts_.labelled = labels_.size();
     counts_.unlabelled = kinds_[beyond_kind].count + outliers_.size() - labels_.size();
 }
