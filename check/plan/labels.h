@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Label {
     std::string text;
     long double x, y;         // the station, pixels
     Segment arrow, bar;       // its marks; of no length where it has none
+    std::int64_t entry = -1;  // the station's entry of SECOND; -1: none
 };
 
 struct PlacedLabel {
