@@ -129,8 +129,9 @@ std::string tolerance_phrase(const Tolerances& t) {
 }
 
 // "beyond or cut", "beyond, significant, beyond the frame or cut": the kinds labelled.
-std::string labelled_kinds(const PlanCounts& c) {
-    std::vector<std::string> kinds = {"beyond"};
+std::string labelled_kinds(const PlanCounts& c, const Tolerances& t) {
+    std::vector<std::string> kinds;
+    if (t.horizontal || t.vertical) kinds.emplace_back("beyond");
     if (c.significant > 0) kinds.emplace_back("significant");
     if (c.far > 0) kinds.emplace_back("beyond the frame");
     kinds.emplace_back("cut");
@@ -179,7 +180,7 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const In
     }
     case label_row:
         return "labels: " + grouped(c.labelled) + (c.labelled == 1 ? " station" : " stations") + " " +
-               labelled_kinds(c) + ", the largest first" +
+               labelled_kinds(c, t) + ", the largest first" +
                (c.unlabelled > 0 ? "; " + grouped(c.unlabelled) + " more not labelled" : std::string());
     case dots_row:
         return grouped(c.dots) + " stations in both files thinned to a dot per cell of " + cell(c) +
