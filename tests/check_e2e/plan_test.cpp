@@ -943,8 +943,9 @@ TEST(Plan, EveryMoverFoundAfterAFitWithoutATolerance) {
     }
 }
 
-// A grid of stations 10 m apart, each moved by the same (+3, -2, +4) mm; in
-// FIRST three more without a northing, and SECOND's first station is only in
+// A grid of stations 10 m apart, each moved by the same (+3, -2, +4) mm;
+// five more without a position (three compared, one in each file only),
+// and SECOND's first station is only in
 // SECOND, 30 m east of the grid. Over 5,000 drawn stations the plan is
 // thinned: each cell's dot at the mean of its stations, its arrow and bar the
 // mean of theirs, which here is every station's own.
@@ -963,6 +964,8 @@ TEST(Plan, AThinnedSiteKeepsEachStationInItsCellAndEachCellsMeans) {
             a.push_back({name, "500100.0000", "", "100.0000"});
             b.push_back({name, "500100.0000", "4200100.0000", "100.0000"});
         }
+        a.push_back({"U4", "", "4200100.0000", "100.0000"});  // only in FIRST
+        b.push_back({"U5", "", "", "100.0000"});              // only in SECOND
         TempDir dir;
         write_files(dir, a, b);
         harness::Result r = check(dir, {"--svg", "plan.svg", "A", "B"});
@@ -970,7 +973,7 @@ TEST(Plan, AThinnedSiteKeepsEachStationInItsCellAndEachCellsMeans) {
         Plan plan = parse(dir.read("plan.svg"));
         std::vector<std::string> legend = plan.legend();
         auto shown = [&](const std::string& row) { return std::find(legend.begin(), legend.end(), row) != legend.end(); };
-        EXPECT_TRUE(shown("3 without a position, not drawn"));
+        EXPECT_TRUE(shown("5 without a position, not drawn"));
         bool thinned = columns * rows > 5000;
         std::string count = thinned ? "5,040" : "5,000";
         EXPECT_EQ(shown(count + " stations in both files thinned to a dot per cell of 10 px, at their mean position"),
