@@ -679,6 +679,16 @@ TEST(Plan, WrittenWithoutMemoryOnceItsFileIsOpen) {
     }
 }
 
+// The plan of A and B, made of the stations given, at a tolerance of 1 cm,
+// written to the path.
+Plan plan_at_1cm(const TempDir& dir, const std::vector<Written>& a, const std::vector<Written>& b,
+                 const std::string& svg) {
+    write_files(dir, a, b);
+    harness::Result r = check(dir, {"-t", "0.01", "--svg", svg, "A", "B"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    return parse(read_file(svg));
+}
+
 TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     // 400 stations 50 m apart, each found again 6 mm further east; one
     // easting of SECOND mistyped by 461 km.
@@ -695,11 +705,8 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
         b.push_back({name, text[1], text[2], "100.0000"});
     }
     TempDir dir;
-    write_files(dir, a, b);
     std::string name = std::string(PICTURE_DIR) + "/stadiff-check-blunder";
-    harness::Result r = check(dir, {"-t", "0.01", "--svg", name + ".svg", "A", "B"});
-    ASSERT_EQ(r.exit_code, 1) << r.err;
-    Plan plan = parse(read_file(name + ".svg"));
+    Plan plan = plan_at_1cm(dir, a, b, name + ".svg");
     double longest = attribute(plan.root, "data-vector-longest");
     std::size_t ordinary = 0;
     for (const Mark& m : plan.marks) {
@@ -799,11 +806,8 @@ TEST(Plan, AStationFarFromTheSiteIsAPointerAtTheFramesEdgeAndTheSiteFillsTheFram
         b.push_back({name, four(e + 0.001 * (i % 2)), four(n), "100.0010"});
     }
     TempDir dir;
-    write_files(dir, a, b);
     std::string name = std::string(PICTURE_DIR) + "/stadiff-check-far";
-    harness::Result r = check(dir, {"-t", "0.01", "--svg", name + ".svg", "A", "B"});
-    ASSERT_EQ(r.exit_code, 1) << r.err;
-    Plan plan = parse(read_file(name + ".svg"));
+    Plan plan = plan_at_1cm(dir, a, b, name + ".svg");
     // The site, 250 m across, fills the frame; the 50 km would leave it 4 px wide.
     EXPECT_GE(plan.x(512250) - plan.x(512000), 500);
     EXPECT_GE(plan.x(512000), plan.frame_x);
@@ -1001,8 +1005,7 @@ TEST(Plan, AThinnedSiteKeepsEachStationInItsCellAndEachCellsMeans) {
             ++dots;
         }
         EXPECT_EQ(off_grid, 0u);
-        if (!thinned) EXPECT_EQ(dots, 5000u);
-        if (thinned) EXPECT_GT(dots, 1000u);
+        EXPECT_TRUE(thinned ? dots > 1000 : dots == 5000) << dots << " dots";
         EXPECT_LE(x_lo, plan.x(500000) + 5) << "the dots spread over the whole site";
         EXPECT_GE(x_hi, plan.x(500000 + 10 * (columns - 1)) - 5);
         EXPECT_GE(y_hi, plan.y(4200000) - 5);
