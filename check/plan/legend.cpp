@@ -128,12 +128,12 @@ std::string tolerance_phrase(const Tolerances& t) {
     return phrase;
 }
 
-// "beyond or cut", "beyond, significant, beyond the frame or cut": the kinds labelled.
+// "beyond or cut", "beyond, significant, far from the site or cut": the kinds labelled.
 std::string labelled_kinds(const PlanCounts& c, const Tolerances& t) {
     std::vector<std::string> kinds;
     if (t.horizontal || t.vertical) kinds.emplace_back("beyond");
     if (c.significant > 0) kinds.emplace_back("significant");
-    if (c.far > 0) kinds.emplace_back("beyond the frame");
+    if (c.far > 0) kinds.emplace_back("far from the site");
     kinds.emplace_back("cut");
     std::string text;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -166,8 +166,9 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const In
         return what + (t.horizontal || t.vertical ? ", within tolerance" : "");
     }
     case far_row:
-        return grouped(c.far) + (c.far == 1 ? " station" : " stations") + " beyond the frame, far from the site: " +
-               "a pointer toward each at the frame's edge, its distance from the plot's centre in its label" +
+        return grouped(c.far) + (c.far == 1 ? " station" : " stations") + " far from the site, beyond the frame: " +
+               "a pointer toward each at the frame's edge, red where beyond tolerance, its distance from the " +
+               "plot's centre in its label" +
                (c.far > most_labels ? " (the first " + grouped(most_labels) + ")" : std::string());
     case cut_row: {
         // Only a scale of some length cuts.

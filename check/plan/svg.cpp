@@ -89,6 +89,7 @@ struct Far {
     const Station* station;
     long double metres;    // from the plot's centre
     long double ux, uy;    // the direction toward it in pixels (y down), of length 1
+    bool beyond;           // compared, and beyond tolerance
 };
 
 // The cells of the stations left out of a fit past those marked one by one.
@@ -122,7 +123,7 @@ private:
     Grid new_grid(long double size = cell_size) const { return Grid(left, top_, plot_w_, plot_h_, size); }
     // Placed, and inside the site's fence: drawn at its place.
     bool shown(const Station& s) const { return placed(s) && fence_.holds(s.easting, s.northing); }
-    void add_far(const Station& s);
+    void add_far(const Station& s, bool beyond);
     Point far_point(const Far& f, long double inset) const;
     void sort_left_out();
     void far_marks();
@@ -249,7 +250,7 @@ void Plan::sort_marks() {
         Pair p = pair_of(in_first.find(i), s, in_.tolerances);
         if (p.first == nullptr) {
             if (!placed(s)) ++counts_.unplaced;
-            else if (!shown(s)) add_far(s);
+            else if (!shown(s)) add_far(s, false);
             else second_only.add(i, x(s), y(s));
             continue;
         }
@@ -258,7 +259,7 @@ void Plan::sort_marks() {
             continue;
         }
         if (!shown(*p.first)) {
-            add_far(*p.first);
+            add_far(*p.first, p.broken != none);
             continue;
         }
         long double z = std::fabs(static_cast<long double>(p.d.elevation));
@@ -283,7 +284,7 @@ void Plan::sort_marks() {
         const Station& s = in_.first[i];
         if (in_second.find(i) != nullptr) counts_.dots += shown(s);
         else if (!placed(s)) ++counts_.unplaced;
-        else if (!shown(s)) add_far(s);
+        else if (!shown(s)) add_far(s, false);
         else first_only.add(i, x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
@@ -335,7 +336,8 @@ void Plan::header() {
             ".bar.beyond,.cut.beyond{stroke:#e00000}\n"
             ".left-out{fill:none;stroke:#555;stroke-width:1.5}\n"
             ".left-out.small{stroke-width:1}\n"
-            ".far{fill:#333}\n";
+            ".far{fill:#333}\n"
+            ".far.beyond{fill:#e00000}\n";
     // Significance has the beyond colour where no tolerance is given, one of its own beside it.
     std::string_view significant = in_.tolerances.horizontal || in_.tolerances.vertical ? "#c000c0" : "#e00000";
     out_ << "circle.significant{fill:" << significant << "}\n"
@@ -617,10 +619,10 @@ void Plan::compared(const Kind& kind, const char* layer, std::string_view dot, s
     out_ << "</g>\n";
 }
 
-void Plan::add_far(const Station& s) {
+void Plan::add_far(const Station& s, bool beyond) {
     long double ce = ext_.e_min + plot_w_ / scale_ / 2, cn = ext_.n_max - plot_h_ / scale_ / 2;
     long double de = s.easting - ce, dn = s.northing - cn, metres = std::hypot(de, dn);
-    far_.push_back({&s, metres, de / metres, -dn / metres});
+    far_.push_back({&s, metres, de / metres, -dn / metres, beyond});
 }
 
 // The point `inset` pixels inside the frame on the way from the plot's
@@ -641,7 +643,7 @@ void Plan::far_marks() {
     for (std::size_t k = 0; k < far_.size() && k < most_labels; ++k) {
         const Far& f = far_[k];
         Point tip = far_point(f, 1), base = far_point(f, 11);
-        out_ << "<path class=\"far\" d=\"M" << px(tip.x).view() << ',' << px(tip.y).view() << 'L'
+        out_ << "<path class=\"far" << (f.beyond ? " beyond" : "") << "\" d=\"M" << px(tip.x).view() << ',' << px(tip.y).view() << 'L'
              << px(base.x - f.uy * 5).view() << ',' << px(base.y + f.ux * 5).view() << 'L'
              << px(base.x + f.uy * 5).view() << ',' << px(base.y - f.ux * 5).view() << "z\"";
         end_element("path", shown_name(*f.station));

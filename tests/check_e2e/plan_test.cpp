@@ -812,9 +812,9 @@ TEST(Plan, AStationFarFromTheSiteIsAPointerAtTheFramesEdgeAndTheSiteFillsTheFram
     EXPECT_GE(plan.x(512250) - plan.x(512000), 500);
     EXPECT_GE(plan.x(512000), plan.frame_x);
     EXPECT_LE(plan.x(512250), plan.frame_x + plan.frame_width);
-    EXPECT_EQ(titles_of(plan, "path", "far"), std::vector<std::string>{"P7"});
+    EXPECT_EQ(titles_of(plan, "path", "far beyond"), std::vector<std::string>{"P7"}) << "red: 50 km beyond 1 cm";
     std::smatch tip;
-    ASSERT_TRUE(std::regex_search(plan.svg, tip, std::regex("<path class=\"far\" d=\"M([-0-9.]+),([-0-9.]+)L")));
+    ASSERT_TRUE(std::regex_search(plan.svg, tip, std::regex("<path class=\"far beyond\" d=\"M([-0-9.]+),([-0-9.]+)L")));
     double tip_x = std::stod(tip[1]), tip_y = std::stod(tip[2]);
     EXPECT_NEAR(tip_x, plan.frame_x + plan.frame_width, 2) << "at the frame's right edge, toward the east";
     EXPECT_NEAR(tip_y, plan.frame_y + plan.frame_height / 2, plan.frame_height / 2);
@@ -834,13 +834,12 @@ TEST(Plan, AStationFarFromTheSiteIsAPointerAtTheFramesEdgeAndTheSiteFillsTheFram
     EXPECT_EQ(far[0].substr(far[0].size() - 3), " km");
     std::vector<std::string> legend = plan.legend();
     EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [](const std::string& l) {
-        return l.rfind("1 station beyond the frame, far from the site", 0) == 0;
+        return l.rfind("1 station far from the site, beyond the frame", 0) == 0;
     }));
     for (const Font& font : fonts) {
         SCOPED_TRACE(font.name);
         Picture pic = render(name + ".svg", png_for(name, font), plan, font);
-        auto dark = [](const unsigned char* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
-        EXPECT_GE(pic.count(tip_x - 5, tip_y, 3, dark), 12) << "the pointer, seen";
+        EXPECT_GE(pic.count(tip_x - 5, tip_y, 3, red), 12) << "the pointer, seen";
         expect_nothing_overlaps(dir, plan.svg, plan, font);
     }
 }
