@@ -46,6 +46,10 @@ struct Analysis {
     // entry of each name compared by name.
     std::vector<std::int64_t> observation_of;
     std::vector<char> roles;  // per observation: '+' used, '-' left out, 0 of no use to the model
+    // Entries of SECOND compared after the fit with no residual to test
+    // (neither E and N nor Z in both files), in file order; judged only
+    // with a tolerance or a sigma.
+    std::vector<std::size_t> unchecked;
 
     struct Significant {
         std::size_t at;     // entry of SECOND

@@ -3,9 +3,11 @@
 // their rounding allows, the exit statuses of significance, and the
 // messages of the command lines and files it cannot use.
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "check_e2e/check_e2e.h"
+#include "harness/coordinate_records.h"
 
 namespace check_e2e {
 namespace {
@@ -160,9 +162,10 @@ TEST(Analysis, AKnownHelmertThroughFilesWithinWhatRoundingAllows) {
     ASSERT_NE(left, std::string::npos);
     std::vector<std::string> listed = lines(r.out.substr(left), "\n");
     ASSERT_GE(listed.size(), 5u);
+    // Largest test first: 0.30 m and 0.144 m in plan, then 0.10 m in Z, each against 0.01.
     EXPECT_EQ(listed[2].substr(0, 6), "  S4  ");
-    EXPECT_EQ(listed[3].substr(0, 6), "  S20 ");
-    EXPECT_EQ(listed[4].substr(0, 6), "  S33 ");
+    EXPECT_EQ(listed[3].substr(0, 6), "  S33 ");
+    EXPECT_EQ(listed[4].substr(0, 6), "  S20 ");
 }
 
 TEST(Analysis, EveryModelRunsUnderTheArithmeticTraps) {
@@ -272,7 +275,6 @@ TEST(Analysis, WhatCannotBeUsedEndsWithStatus2AndSaysWhich) {
         {{"--vertical", "zero", "DEPOT1", "DEPOT2"}, "stadiff-check: --vertical: 'zero' is not a number"},
         {{"--fit", "affine", "DEPOT1", "DEPOT2"}, "stadiff-check: --fit: 'affine' is not shift, rigid, helmert or similarity"},
         {{"--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: --stable: names the stations of a fit"},
-        {{"--fit", "helmert", "A", "B"}, "stadiff-check: --fit helmert: needs 3 stations with E and N in both files; 2 found"},
         {{"--fit", "similarity", "A", "B"}, "stadiff-check: --fit similarity: needs 3 stations with E, N and Z in both files; 2 found"},
         {{"--fit", "helmert", "--stable", "STABLE.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: STABLE.TXT: station 'NOSUCH' is not in both files"},
         {{"--fit", "helmert", "--stable", "LONG.TXT", "DEPOT1", "DEPOT2"}, "stadiff-check: LONG.TXT: line 2: 'LONGERNAME' is longer than 8 characters"},
@@ -327,6 +329,100 @@ TEST(Analysis, PositionPairsThroughFiles) {
                               "Ambiguous by position: 0 stations of FIRST\n"),
               std::string::npos)
         << report.out;
+}
+
+// A small site, SECOND shifted by (+0.1, -0.05, +0.02) m with a tilt of
+// a few seconds; station M moved 25 cm in plan, its elevation missing in
+// FIRST.
+void write_tilted_pair(const TempDir& dir, const std::string& moved_elevation) {
+    std::vector<Written> a, b;
+    for (int i = 0; i < 12; ++i) {
+        double e = 512000 + 97.0 * (i % 4) + 3.1 * i, n = 4203000 + 83.0 * (i / 4) + 1.7 * i, z = 100 + 7.0 * (i % 3);
+        double z2 = z + 0.02 + 2e-5 * (e - 512150);  // about 4 seconds about N
+        double e2 = e + 0.1 + (i == 7 ? 0.25 : 0);
+        std::string name = i == 7 ? "M" : "S" + std::to_string(i);
+        a.push_back({name, harness::four_decimals(e), harness::four_decimals(n),
+                     i == 7 ? moved_elevation : harness::four_decimals(z)});
+        b.push_back({name, harness::four_decimals(e2), harness::four_decimals(n - 0.05), harness::four_decimals(z2)});
+    }
+    write_files(dir, a, b);
+}
+
+// Under the similarity a station without Z in FIRST still gets its
+// horizontal residual (its Z taken from SECOND less the Z shift), so the
+// moved one is found; one with nothing to test is listed and fails the run.
+TEST(Analysis, EveryStationWithEAndNInBothFilesIsChecked) {
+    TempDir dir;
+    write_tilted_pair(dir, "0.0000");
+    harness::Result r = check(dir, {"--fit", "similarity", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("Beyond tolerance: 1 station, largest first\n"
+                         "  station          N(Y)        E(X)           Z  horizontal  beyond\n"
+                         "  M             0.0000     -0.2500           -      0.2500  horizontal\n"),
+              std::string::npos)
+        << r.out;
+    harness::Result helmert = check(dir, {"--fit", "helmert", "-t", "0.01", "A", "B"});
+    EXPECT_NE(helmert.out.find("  M             0.0000     -0.2500           -      0.2500  horizontal\n"),
+              std::string::npos)
+        << helmert.out;
+    // No E in FIRST and no Z there: nothing to test.
+    std::vector<Written> a = {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "100.0000"},
+                              {"P3", "1000.0000", "2010.0000", "100.0000"}, {"P4", "", "2010.0000", ""}};
+    std::vector<Written> b = {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0000", "100.0000"},
+                              {"P3", "1000.0100", "2010.0000", "100.0000"}, {"P4", "1010.0000", "2010.0000", "100.0000"}};
+    write_files(dir, a, b);
+    harness::Result none = check(dir, {"--fit", "shift", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(none.exit_code, 1) << none.out;
+    EXPECT_NE(none.out.find("  not checked: 1 station with neither E and N nor Z in both files: P4\n"), std::string::npos)
+        << none.out;
+    EXPECT_EQ(check(dir, {"--fit", "shift", "A", "B"}).exit_code, 0) << "nothing asked, nothing fails";
+}
+
+// Two control points fix a helmert exactly: made, with no standard errors.
+// Three stations with one moved leave too few for a similarity: trouble.
+TEST(Analysis, TheTwoControlPointCaseAndTooFewLeft) {
+    TempDir dir;
+    write_files(dir, {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "100.0000"}},
+                {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0030", "100.0000"}});
+    harness::Result r = check(dir, {"--fit", "helmert", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  shift E(X) m            0.0100            -\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  no redundancy: the fit is exact on its stations, with no standard errors and no test\n"),
+              std::string::npos);
+    write_files(dir,
+                {{"P1", "1000.0000", "2000.0000", "100.0000"}, {"P2", "1010.0000", "2000.0000", "101.0000"},
+                 {"P3", "1000.0000", "2010.0000", "102.0000"}},
+                {{"P1", "1000.0100", "2000.0000", "100.0000"}, {"P2", "1010.0100", "2000.0000", "101.0000"},
+                 {"P3", "1000.0100", "2010.3000", "102.0000"}});
+    harness::Result few = check(dir, {"--fit", "similarity", "-t", "0.01", "A", "B"});
+    EXPECT_EQ(few.exit_code, 2);
+    EXPECT_EQ(few.out, "");
+    EXPECT_EQ(few.err, "stadiff-check: --fit similarity: too few stations left: 0 of 3 pass the test, the fit "
+                       "needs 3 stations\n");
+}
+
+// The similarity shows each of its rotations with 3 decimals (more when its
+// standard error needs them), as the plane models show theirs.
+TEST(Analysis, TheSimilarityShowsEveryRotationWithThreeDecimals) {
+    TempDir dir;
+    copy_resurvey(dir);
+    harness::Result r = check(dir, {"--fit", "similarity", "-t", "0.01", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    for (const char* label : {"rotation E(X) \"", "rotation N(Y) \"", "rotation Z \""}) {
+        std::size_t at = r.out.find(std::string("\n  ") + label);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << r.out;
+        std::vector<std::string> fields;
+        std::string line = r.out.substr(at + 3 + std::strlen(label), r.out.find('\n', at + 1) - at - 3 - std::strlen(label));
+        for (std::size_t k = 0; k < line.size();) {
+            std::size_t start = line.find_first_not_of(' ', k);
+            if (start == std::string::npos) break;
+            std::size_t stop = line.find(' ', start);
+            fields.push_back(line.substr(start, stop - start));
+            k = stop == std::string::npos ? line.size() : stop;
+        }
+        ASSERT_EQ(fields.size(), 2u) << line;
+        for (const std::string& f : fields) EXPECT_EQ(f.size() - f.find('.'), 4u) << label << f;
+    }
 }
 
 TEST(Analysis, NamedStableStationsAreTheFit) {
