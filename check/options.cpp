@@ -5,6 +5,7 @@
 
 #include "check/message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -115,9 +116,15 @@ bool parse_positive_pair(std::string_view text, double* a, double* b, bool* seco
     return parse_positive(text.substr(comma + 1), b);
 }
 
+// A model by its name in any case: --fit Helmert.
 std::optional<Model> model_named(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {
-        if (name == model_name(m)) return m;
+        std::string_view known = model_name(m);
+        if (name.size() == known.size() &&
+            std::equal(name.begin(), name.end(), known.begin(), [&](char a, char b) { return lower(a) == b; })) {
+            return m;
+        }
     }
     return std::nullopt;
 }

@@ -58,9 +58,10 @@ void pad_name(const std::string& text, char name[comparison::name_length]) {
     std::memcpy(name, text.data(), std::min(text.size(), comparison::name_length));
 }
 
-// The names of a --stable file: one a line, without trailing blanks or CR;
-// blank lines are passed over. False, with the message written, when the
-// file cannot be read or holds a name too long.
+// The names of a --stable file: one a line, without a byte-order mark at
+// its start or trailing blanks, tabs and CR; lines of blanks and tabs are
+// passed over. False, with the message written, when the file cannot be
+// read, holds a name too long, or names no station.
 bool read_names(const std::string& path, std::vector<std::string>* names) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -77,7 +78,8 @@ bool read_names(const std::string& path, std::vector<std::string>* names) {
             continue;
         }
         ++number;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
         if (line.size() > comparison::name_length) {
             complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
             good = false;
@@ -92,6 +94,10 @@ bool read_names(const std::string& path, std::vector<std::string>* names) {
         good = false;
     }
     std::fclose(f);
+    if (good && names->empty()) {
+        complain(path, "names no station");
+        good = false;
+    }
     return good;
 }
 

@@ -24,9 +24,14 @@ void limit_note(TextOut& out, std::size_t count, bool list_all) {
     if (!list_all && count > listed_names) out << " (the first " << listed_names << "; --list shows all)";
 }
 
+// A share that rounds to 0.0 but is not 0 is shown as "< 0.1 %", one that
+// rounds to 100.0 but is not all as "> 99.9 %", so that a few stations among
+// many do not read as none.
 std::string share(std::size_t part, std::size_t whole) {
     if (whole == 0) return "-";
     unsigned long long permille = (2000ull * part + whole) / (2ull * whole);
+    if (permille == 0 && part > 0) return "< 0.1 %";
+    if (permille == 1000 && part < whole) return "> 99.9 %";
     return std::to_string(permille / 10) + "." + std::to_string(permille % 10) + " %";
 }
 

@@ -101,15 +101,16 @@ RobustFit::Outcome solve_on(const Setting& s, const std::vector<char>& used, Fit
     return RobustFit::degenerate;
 }
 
-// The value at the share of the values (0 to 1) that reorders them; 0 for none.
-double quantile_of(std::vector<double>& values, double share) {
+// The value at the share of the values (0 to 1), or at least the
+// (beyond + 1)th smallest, that reorders them; 0 for none.
+double quantile_of(std::vector<double>& values, double share, std::size_t beyond = 0) {
     if (values.empty()) return 0;
-    auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * share);
+    std::size_t k = std::max(static_cast<std::size_t>(static_cast<double>(values.size() - 1) * share), beyond);
+    auto at = values.begin() + static_cast<std::ptrdiff_t>(std::min(k, values.size() - 1));
     std::nth_element(values.begin(), at, values.end());
     return *at;
 }
 double median_of(std::vector<double>& values) { return quantile_of(values, 0.5); }
-double quartile_of(std::vector<double>& values) { return quantile_of(values, 0.25); }
 
 // The squared horizontal and vertical residuals of a station, -1 where not formed.
 void squares_of(const Setting& s, const Transform& t, const Observation& o, double* h, double* v) {
@@ -170,7 +171,8 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
             squares_of(s, fit.transform, s.obs[i], &h, &v);
             values.push_back(h >= 0 ? h : v);
         }
-        double quartile = quartile_of(values);
+        // On a small site at least one station beyond the minimal set: its own are exact.
+        double quartile = quantile_of(values, 0.25, p);
         if (best_quartile < 0 || quartile < best_quartile) {
             best_quartile = quartile;
             best = fit.transform;
@@ -191,7 +193,8 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
     // a site gives alone, however the rest moved. Noise-free data have
     // quartiles of 0, and of the arithmetic of survey coordinates: a floor
     // of a micrometre, far below any survey's noise.
-    const double sh = std::max(quartile_of(hs) / 0.5754, 1e-12), sv = std::max(quartile_of(vs) / 0.1015, 1e-12);
+    const double sh = std::max(quantile_of(hs, 0.25, p) / 0.5754, 1e-12),
+                 sv = std::max(quantile_of(vs, 0.25, p) / 0.1015, 1e-12);
     const FitChoice& c = s.choice;
     for (std::size_t i : s.candidates) {
         const Observation& o = s.obs[i];
@@ -253,6 +256,26 @@ void rms_of_used(const Setting& s, RobustFit* r) {
     for (int k = 0; k < 3; ++k) r->rms[k] = counts[k] > 0 ? std::sqrt(sums[k] / counts[k]) : 0;
 }
 
+// The stations named stable are fitted as named; each is tested as the
+// loop would test it among the named alone, so that one that moved is
+// found, not the others its pull carries beyond.
+void test_the_named(const Setting& s, RobustFit* r) {
+    Setting named{s.obs, s.choice, {s.origin[0], s.origin[1], s.origin[2]}, {s.typical[0], s.typical[1], s.typical[2]}, {}};
+    for (std::size_t i : s.candidates) {
+        if (r->used[i]) named.candidates.push_back(i);
+    }
+    RobustFit loop;
+    loop.used.assign(s.obs.size(), 0);
+    loop.test.assign(s.obs.size(), -1);
+    loop.candidates = named.candidates.size();
+    loop.critical_horizontal = r->critical_horizontal;
+    loop.critical_vertical = r->critical_vertical;
+    robust_start(named, r->critical_horizontal, r->critical_vertical, &loop.used);
+    rounds(named, &loop);
+    if (loop.outcome != RobustFit::solved) return;
+    for (std::size_t i : named.candidates) r->test[i] = loop.test[i];
+}
+
 }  // namespace
 
 bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, RobustFit* r) {
@@ -292,6 +315,7 @@ bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, 
         if (r->outcome != RobustFit::solved) return true;
         if (!choice.stable.empty()) {
             for (std::size_t i : s.candidates) r->test[i] = test_of(s, *r, obs[i], r->used[i]);
+            test_the_named(s, r);
         } else {
             robust_start(s, r->critical_horizontal, r->critical_vertical, &r->used);
             rounds(s, r);

@@ -226,6 +226,23 @@ TEST(Analysis, AToleranceFarBeyondAnySite) {
     }
 }
 
+// One station of 2,001 beyond twice the tolerance is 0.05 %: not shown as
+// none, nor the others as all.
+TEST(Analysis, AFewAmongManyInABandAreNotShownAsNone) {
+    TempDir dir;
+    std::vector<Written> a, b;
+    for (int i = 0; i < 2001; ++i) {
+        std::string e = harness::four_decimals(1000 + i), n = harness::four_decimals(2000 + (i % 7));
+        a.push_back({"P" + std::to_string(i), e, n, "100.0000"});
+        b.push_back({"P" + std::to_string(i), i == 5 ? harness::four_decimals(1000 + i + 0.05) : e, n, "100.0000"});
+    }
+    write_files(dir, a, b);
+    harness::Result r = check(dir, {"-t", "0.01", "A", "B"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("  horizontal       0.0100      2001   > 99.9 %      0.0 %    < 0.1 %\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(Analysis, SignificanceDecidesTheExitStatus) {
     TempDir dir;
     copy_examples(dir);
@@ -423,6 +440,44 @@ TEST(Analysis, TheSimilarityShowsEveryRotationWithThreeDecimals) {
         ASSERT_EQ(fields.size(), 2u) << line;
         for (const std::string& f : fields) EXPECT_EQ(f.size() - f.find('.'), 4u) << label << f;
     }
+}
+
+// What a --stable file may hold around its names, and what it may not.
+TEST(Analysis, TheStableFilesAsWritten) {
+    TempDir dir;
+    copy_resurvey(dir);
+    struct Case {
+        std::string what, text;
+        int status;
+        std::string message;  // the start of standard error, or what the report says
+    };
+    const std::string used = "stations used 5 of 28, left out 23 (fitted on the stations named in S.TXT)";
+    const std::vector<Case> cases = {
+        {"plain", "CP01\nCP02\nCP03\nCP05\nCP06\n", 1, used},
+        {"a byte-order mark", "\xEF\xBB\xBF" "CP01\nCP02\nCP03\nCP05\nCP06\n", 1, used},
+        {"lines of blanks and tabs", "CP01\n\t\nCP02\n \t \nCP03\r\nCP05\n\nCP06", 1, used},
+        {"trailing blanks and tabs", "CP01\t\nCP02 \t\r\nCP03   \nCP05\t\t\nCP06 ", 1, used},
+        {"empty", "", 2, "stadiff-check: S.TXT: names no station\n"},
+        {"only blank lines", "\n \t\n\r\n", 2, "stadiff-check: S.TXT: names no station\n"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", 2, "stadiff-check: S.TXT: names no station\n"},
+        {"a name not compared", "CP01\nNOSUCH\t\n", 2, "stadiff-check: S.TXT: station 'NOSUCH' is not in both files\n"},
+        {"a long name", "CP01\nLONGERNAME\t \n", 2, "stadiff-check: S.TXT: line 2: 'LONGERNAME' is longer than 8"},
+    };
+    for (const Case& c : cases) {
+        dir.write("S.TXT", c.text);
+        harness::Result r = check(dir, {"--fit", "helmert", "--stable", "S.TXT", "-t", "0.01", "DEPOT1", "DEPOT2"});
+        EXPECT_EQ(r.exit_code, c.status) << c.what << "\n" << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.what << "\n" << r.err;
+        } else {
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << "\n" << r.out;
+        }
+    }
+    // A station named stable that the test finds moved is named with a warning.
+    dir.write("S.TXT", "CP01\nCP02\nCP03\nCP05\nCP06\nT02\nT03\nCP04\n");
+    harness::Result r = check(dir, {"--fit", "helmert", "--stable", "S.TXT", "-t", "0.01", "DEPOT1", "DEPOT2"});
+    EXPECT_NE(r.out.find("  warning: 1 station named in S.TXT failing the test of the fit: CP04\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(Analysis, NamedStableStationsAreTheFit) {
