@@ -53,12 +53,12 @@ bool tested_vertically(const Setting& s, const Observation& o) {
 // The test value of a station under the fit: each component's statistic
 // over its limit, the larger. A tolerance's limit is its tenths and a half,
 // so that a residual shown one tenth beyond gives more than 1.
-float test_of(const Setting& s, const RobustFit& r, const Observation& o, bool in_fit) {
+// The residual is left in res.
+float test_of(const Setting& s, const RobustFit& r, const Observation& o, bool in_fit, double res[3]) {
     const FitResult& f = r.fit;
-    double res[3];
     residual(f.transform, o, res);
     double h[3][3];
-    hat_block(f, o.x, h);
+    if (!s.choice.horizontal || !s.choice.vertical) hat_block(f, o.x, h);
     const double sign = in_fit ? -1 : 1;
     double worst = 0;
     if (tested_horizontally(s, o)) {
@@ -88,17 +88,38 @@ float test_of(const Setting& s, const RobustFit& r, const Observation& o, bool i
     return static_cast<float>(std::min(worst, 3.0e38));
 }
 
-RobustFit::Outcome solve_on(const Setting& s, const std::vector<char>& used, FitResult* fit) {
-    FitSums sums(s.choice.model, s.origin, s.typical);
-    for (std::size_t i : s.candidates) {
-        if (used[i]) sums.add(s.obs[i]);
-    }
+RobustFit::Outcome solve(const FitSums& sums, FitResult* fit) {
     switch (sums.solve(fit)) {
     case FitSums::solved: return RobustFit::solved;
     case FitSums::too_few: return RobustFit::too_few;
     case FitSums::degenerate: return RobustFit::degenerate;
     }
     return RobustFit::degenerate;
+}
+
+// Tests every candidate against the fit and, on the way, the RMS of each
+// residual component over the stations used. With next, what the round
+// keeps; true when that is what it was given.
+bool test_all(const Setting& s, RobustFit* r, std::vector<char>* next) {
+    double squares[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
+    bool same = true;
+    for (std::size_t i : s.candidates) {
+        const Observation& o = s.obs[i];
+        double res[3];
+        r->test[i] = test_of(s, *r, o, r->used[i], res);
+        if (r->used[i]) {
+            for (int k = 0; k < 3; ++k) {
+                if (!(k < 2 ? tested_horizontally(s, o) : tested_vertically(s, o))) continue;
+                squares[k] += res[k] * res[k];
+                ++counts[k];
+            }
+        }
+        if (next == nullptr) continue;
+        (*next)[i] = r->test[i] <= 1 && (r->used[i] || r->rounds < free_rounds);
+        same = same && (*next)[i] == r->used[i];
+    }
+    for (int k = 0; k < 3; ++k) r->rms[k] = counts[k] > 0 ? std::sqrt(squares[k] / counts[k]) : 0;
+    return same;
 }
 
 // The value at the share of the values (0 to 1), or at least the
@@ -130,10 +151,12 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
     const std::size_t p = stations_needed(s.choice.model);
     const bool plane = s.choice.model != Model::similarity;
     std::mt19937_64 random(seed);
-    std::vector<std::size_t> sample = s.candidates, drawn;  // drawn: those a minimal set can take
-    if (sample.size() > median_sample) {
-        std::shuffle(sample.begin(), sample.end(), random);
-        sample.resize(median_sample);
+    std::vector<std::size_t> sample, drawn;  // drawn: those a minimal set can take
+    if (s.candidates.size() > median_sample) {
+        std::uniform_int_distribution<std::size_t> any(0, s.candidates.size() - 1);
+        for (std::size_t k = 0; k < median_sample; ++k) sample.push_back(s.candidates[any(random)]);
+    } else {
+        sample = s.candidates;
     }
     for (std::size_t i : s.candidates) {
         if (tested_horizontally(s, s.obs[i])) drawn.push_back(i);
@@ -213,47 +236,46 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
     }
 }
 
-// Rounds of least squares and tests until a round keeps what it was given.
-void rounds(const Setting& s, RobustFit* r) {
+// Rounds of least squares and tests until a round keeps what it was given;
+// the sums hold the stations used and follow the changes of each round.
+void rounds(const Setting& s, FitSums& sums, RobustFit* r) {
     std::vector<char> next(s.obs.size(), 0);
+    std::size_t kept = static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
+    const std::size_t needed = stations_needed(s.choice.model);
     for (;; ++r->rounds) {
-        std::size_t kept = static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
         r->left_out = r->candidates - kept;
         // A lost majority is too few stations when a majority would be too
         // few as well: of three stations, one moved leaves two for a similarity.
-        const std::size_t needed = stations_needed(s.choice.model);
         if (2 * r->left_out > r->candidates) {
             r->outcome = r->candidates / 2 + 1 < needed ? RobustFit::too_few_left : RobustFit::no_majority;
         } else {
-            r->outcome = kept < needed ? RobustFit::too_few_left : solve_on(s, r->used, &r->fit);
+            r->outcome = kept < needed ? RobustFit::too_few_left : solve(sums, &r->fit);
         }
         if (r->outcome == RobustFit::too_few) r->outcome = RobustFit::too_few_left;
-        if (r->outcome != RobustFit::solved) return;
-        bool same = true;
+        if (r->outcome != RobustFit::solved || test_all(s, r, &next)) return;
         for (std::size_t i : s.candidates) {
-            r->test[i] = test_of(s, *r, s.obs[i], r->used[i]);
-            next[i] = r->test[i] <= 1 && (r->used[i] || r->rounds < free_rounds);
-            same = same && next[i] == r->used[i];
+            if (next[i] == r->used[i]) continue;
+            sums.add(s.obs[i], next[i] ? 1 : -1);
+            kept = next[i] ? kept + 1 : kept - 1;
         }
-        if (same) return;
         r->used.swap(next);
     }
 }
 
-// The RMS of each residual component over the stations used.
-void rms_of_used(const Setting& s, RobustFit* r) {
-    double sums[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
+// The sums of the stations used.
+FitSums sums_of(const Setting& s, const std::vector<char>& used) {
+    FitSums sums(s.choice.model, s.origin, s.typical);
     for (std::size_t i : s.candidates) {
-        if (!r->used[i]) continue;
-        double res[3];
-        residual(r->fit.transform, s.obs[i], res);
-        for (int k = 0; k < 3; ++k) {
-            if (!(k < 2 ? tested_horizontally(s, s.obs[i]) : tested_vertically(s, s.obs[i]))) continue;
-            sums[k] += res[k] * res[k];
-            ++counts[k];
-        }
+        if (used[i]) sums.add(s.obs[i]);
     }
-    for (int k = 0; k < 3; ++k) r->rms[k] = counts[k] > 0 ? std::sqrt(sums[k] / counts[k]) : 0;
+    return sums;
+}
+
+// Takes the stations the start leaves out from the sums of all.
+void leave_out_of(const Setting& s, const std::vector<char>& used, FitSums& sums) {
+    for (std::size_t i : s.candidates) {
+        if (!used[i]) sums.add(s.obs[i], -1);
+    }
 }
 
 // The stations named stable are fitted as named; each is tested as the
@@ -270,8 +292,11 @@ void test_the_named(const Setting& s, RobustFit* r) {
     loop.candidates = named.candidates.size();
     loop.critical_horizontal = r->critical_horizontal;
     loop.critical_vertical = r->critical_vertical;
+    for (std::size_t i : named.candidates) loop.used[i] = 1;
+    FitSums sums = sums_of(named, loop.used);
     robust_start(named, r->critical_horizontal, r->critical_vertical, &loop.used);
-    rounds(named, &loop);
+    leave_out_of(named, loop.used, sums);
+    rounds(named, sums, &loop);
     if (loop.outcome != RobustFit::solved) return;
     for (std::size_t i : named.candidates) r->test[i] = loop.test[i];
 }
@@ -311,16 +336,17 @@ bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, 
         r->critical_horizontal = chi_square_2_beyond(level);
         r->critical_vertical = chi_square_1_beyond(level);
 
-        r->outcome = solve_on(s, r->used, &r->fit);
+        FitSums sums = sums_of(s, r->used);
+        r->outcome = solve(sums, &r->fit);
         if (r->outcome != RobustFit::solved) return true;
         if (!choice.stable.empty()) {
-            for (std::size_t i : s.candidates) r->test[i] = test_of(s, *r, obs[i], r->used[i]);
+            test_all(s, r, nullptr);
             test_the_named(s, r);
         } else {
             robust_start(s, r->critical_horizontal, r->critical_vertical, &r->used);
-            rounds(s, r);
+            leave_out_of(s, r->used, sums);
+            rounds(s, sums, r);
         }
-        if (r->outcome == RobustFit::solved) rms_of_used(s, r);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
