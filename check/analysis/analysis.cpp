@@ -40,11 +40,15 @@ Observation observation(const Station& f, const Station& s) {
 // millimetre.
 Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};
-    const double y[3] = {other ? other->easting : missing, other ? other->northing : missing,
-                         other ? other->elevation : missing};
     double stand_in[3], out_xyz[3];
     for (int k = 0; k < 3; ++k) {
-        stand_in[k] = fittable(x[k]) ? x[k] : fittable(y[k]) ? y[k] - f.shift[k].value : f.centroid[k];
+        if (fittable(x[k])) {
+            stand_in[k] = x[k];
+            continue;
+        }
+        // SECOND's station is looked at only here: it lies elsewhere in memory.
+        double y = other == nullptr ? missing : k == 0 ? other->easting : k == 1 ? other->northing : other->elevation;
+        stand_in[k] = fittable(y) ? y - f.shift[k].value : f.centroid[k];
     }
     f.transform.apply(stand_in, out_xyz);
     Station out = s;
