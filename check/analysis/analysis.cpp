@@ -285,6 +285,23 @@ void match_positions(const StationTable& first, const StationTable& second, cons
     }
 }
 
+// The stations the fit is made on: those compared by name; when none is
+// and --match-radius is given (a renumbered resurvey), the pairs by position
+// of FIRST as read, each as though its names were one. The pairs reported
+// and compared are then found again on FIRST as fitted.
+std::vector<std::int64_t> fitting_match(const StationTable& first, const StationTable& second,
+                                        const std::vector<std::int64_t>& match, const Options& o, Analysis* a) {
+    if (!o.analysis.match_radius || std::any_of(match.begin(), match.end(), [](std::int64_t m) { return m >= 0; })) {
+        return match;
+    }
+    Analysis before;
+    match_positions(first, second, match, nullptr, *o.analysis.match_radius, &before);
+    std::vector<std::int64_t> paired = match;
+    for (const auto& p : before.position_pairs) paired[p.second] = static_cast<std::int64_t>(p.first);
+    a->fitted_on_positions = before.position_pairs.size();
+    return paired;
+}
+
 // A copy of the table with the paired stations under their SECOND names
 // and, when a fit is given, moved by it, each beside the station of SECOND
 // it is compared with first (by name, or by position).
@@ -348,7 +365,9 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
         }
         std::vector<std::int64_t> match;
         if (an.fit || an.match_radius) match = matches_by_name(first, second);
-        if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
+        if (an.fit && !fit_first(first, second, fitting_match(first, second, match, o, a), o, a)) {
+            return Analysed::trouble;
+        }
         const FitResult* t = an.fit ? &a->fit->fit : nullptr;
         if (an.match_radius) match_positions(first, second, match, t, *an.match_radius, a);
         if (!a->position_pairs.empty()) {

@@ -480,6 +480,36 @@ TEST(Analysis, TheStableFilesAsWritten) {
         << r.out;
 }
 
+// A renumbered resurvey: SECOND's stations all under new names (R before
+// each). With --match-radius the fit is made on the pairs by position and
+// finds what it finds by name.
+TEST(Analysis, ARenumberedResurveyIsFittedOnThePairsByPosition) {
+    TempDir dir;
+    copy_resurvey(dir);
+    std::string renamed;
+    for (const std::string& line : lines(read_file(EXAMPLES_DIR "/DEPOT2.XYZ"), "\r\n")) {
+        if (line.empty()) continue;
+        renamed += line.rfind("   1 ", 0) == 0 ? "   1 R" + line.substr(5) : line;
+        renamed += "\r\n";
+    }
+    dir.write("RENUM.XYZ", renamed);
+    harness::Result by_name = check(dir, {"--fit", "helmert", "-t", "0.01", "DEPOT1", "DEPOT2"});
+    harness::Result r = check(dir, {"--fit", "helmert", "--match-radius", "0.5", "-t", "0.01", "DEPOT1", "RENUM"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("  no station compared by name: fitted on the 30 pairs by position of FIRST as read;"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  stations used 27 of 30, left out 3"), std::string::npos) << r.out;
+    EXPECT_NEAR(parameter(r.out, "rotation \""), parameter(by_name.out, "rotation \""), 1.0);
+    EXPECT_NEAR(parameter(r.out, "scale ppm"), parameter(by_name.out, "scale ppm"), 5.0);
+    EXPECT_NE(r.out.find("Matched by position (within 0.5000 m): 30 pairs"), std::string::npos) << r.out;
+    std::size_t left = r.out.find("Left out of the fit: 3 stations");
+    ASSERT_NE(left, std::string::npos);
+    for (const char* moved : {"RCP04", "RT07", "RT15"}) {
+        EXPECT_NE(r.out.find(std::string("  ") + moved, left), std::string::npos) << moved;
+    }
+}
+
 TEST(Analysis, NamedStableStationsAreTheFit) {
     TempDir dir;
     copy_examples(dir);
