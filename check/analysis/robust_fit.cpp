@@ -1,5 +1,6 @@
-// The robust loop in rounds. Each round is one pass that sums the kept
-// stations, one solution, and one pass that tests every candidate: a
+// The robust loop in rounds. Each round is one solution from the sums of
+// the kept stations, one pass that tests every candidate, and the changes
+// it makes to the kept added to or taken from the sums: a
 // station in the fit on its residual against sigma0^2 (I - H), one left out
 // against sigma0^2 (I + H), H its block of the hat matrix; so a station
 // left out in an early round comes back when the final fit holds it. After

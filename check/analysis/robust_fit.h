@@ -1,8 +1,8 @@
 // The robust fit of stadiff-check: the model fitted on the stable stations,
 // either those named or those the robust loop keeps. The loop starts from a
-// fit a minority cannot drag (the least median of squares over random
-// minimal sets of stations, with a fixed seed), keeps the better half of
-// the stations under it, and then, round by round, fits them by least
+// fit a minority cannot drag (the least quartile of squares over random
+// minimal sets of stations, with a fixed seed), keeps the stations that
+// pass the test under it, and then, round by round, fits them by least
 // squares and tests every station against that fit: a component with a
 // tolerance is beyond when its residual as shown is greater, one without
 // when its normalised residual fails a test at 5 % over the whole site.
