@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <random>
 
@@ -142,6 +143,10 @@ void squares_of(const Setting& s, const Transform& t, const Observation& o, doub
     *v = tested_vertically(s, o) ? res[2] * res[2] : -1;
 }
 
+// One of n, from the generator's own numbers, which the standard fixes: the
+// same draws on every platform, so the same report.
+std::size_t draw(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+
 // The start: of the fits on random minimal sets, the one whose smallest
 // quarter of squared residuals over a sample of the stations reaches least
 // far (the least quartile of squares; the plane models' Z shift the median
@@ -154,8 +159,7 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
     std::mt19937_64 random(seed);
     std::vector<std::size_t> sample, drawn;  // drawn: those a minimal set can take
     if (s.candidates.size() > median_sample) {
-        std::uniform_int_distribution<std::size_t> any(0, s.candidates.size() - 1);
-        for (std::size_t k = 0; k < median_sample; ++k) sample.push_back(s.candidates[any(random)]);
+        for (std::size_t k = 0; k < median_sample; ++k) sample.push_back(s.candidates[draw(random, s.candidates.size())]);
     } else {
         sample = s.candidates;
     }
@@ -171,7 +175,6 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
         }
         z_shift = median_of(values);
     }
-    std::uniform_int_distribution<std::size_t> pick(0, drawn.size() - 1);
     Transform best;
     double best_quartile = -1;
     FitResult fit;
@@ -179,7 +182,7 @@ void robust_start(const Setting& s, double critical_horizontal, double critical_
         FitSums sums(s.choice.model, s.origin, s.typical);
         std::size_t chosen[3];
         for (std::size_t k = 0; k < p; ++k) {
-            chosen[k] = drawn[pick(random)];
+            chosen[k] = drawn[draw(random, drawn.size())];
             if (std::find(chosen, chosen + k, chosen[k]) != chosen + k) --k;  // draw again
         }
         for (std::size_t k = 0; k < p; ++k) {
