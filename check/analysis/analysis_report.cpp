@@ -48,9 +48,11 @@ const char* model_text(Model m) {
 }
 
 // Decimals enough to show two significant digits of a standard error, and
-// at least the given ones; a value is shown with its error's decimals.
+// at least the given ones; a value is shown with its error's decimals. One
+// below a nanometre (or a nanosecond of arc, a nano-ppm) is the arithmetic's
+// noise of an exact fit: shown as 0.
 int decimals_for(double error, int least) {
-    if (!(error > 0) || !std::isfinite(error)) return least;
+    if (!(error >= 1e-9) || !std::isfinite(error)) return least;
     return std::clamp(1 - static_cast<int>(std::floor(std::log10(error))), least, 9);
 }
 

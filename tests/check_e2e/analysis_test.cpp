@@ -419,10 +419,17 @@ TEST(Analysis, TheTwoControlPointCaseAndTooFewLeft) {
 }
 
 // The similarity shows each of its rotations with 3 decimals (more when its
-// standard error needs them), as the plane models show theirs.
+// standard error needs them), as the plane models show theirs; an exact fit
+// (a file against itself) with no more, its errors of the arithmetic's
+// noise shown as 0.
 TEST(Analysis, TheSimilarityShowsEveryRotationWithThreeDecimals) {
     TempDir dir;
     copy_resurvey(dir);
+    harness::Result exact = check(dir, {"--fit", "similarity", "DEPOT1", "DEPOT1"});
+    EXPECT_NE(exact.out.find("  rotation Z \"             0.000        0.000\n"), std::string::npos) << exact.out;
+    EXPECT_NE(exact.out.find("  sigma0 horizontally 0.0000 m (redundancy 56), vertically 0.0000 m (redundancy 27)\n"),
+              std::string::npos)
+        << exact.out;
     harness::Result r = check(dir, {"--fit", "similarity", "-t", "0.01", "DEPOT1", "DEPOT2"});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     for (const char* label : {"rotation E(X) \"", "rotation N(Y) \"", "rotation Z \""}) {
