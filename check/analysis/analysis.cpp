@@ -285,15 +285,15 @@ void match_positions(const StationTable& first, const StationTable& second, cons
     }
 }
 
-// The stations the fit is made on: those compared by name; when none is
-// and --match-radius is given (a renumbered resurvey), the pairs by position
-// of FIRST as read, each as though its names were one. The pairs reported
-// and compared are then found again on FIRST as fitted.
+// The stations the fit is made on: those compared by name; with the pairs
+// by position of FIRST as read, each as though its names were one, when
+// --fit-by-position asks for them or when no station is compared by name (a
+// renumbered resurvey) and --match-radius is given. The pairs reported and
+// compared are then found again on FIRST as fitted.
 std::vector<std::int64_t> fitting_match(const StationTable& first, const StationTable& second,
                                         const std::vector<std::int64_t>& match, const Options& o, Analysis* a) {
-    if (!o.analysis.match_radius || std::any_of(match.begin(), match.end(), [](std::int64_t m) { return m >= 0; })) {
-        return match;
-    }
+    bool named = std::any_of(match.begin(), match.end(), [](std::int64_t m) { return m >= 0; });
+    if (!o.analysis.match_radius || (named && !o.analysis.fit_by_position)) return match;
     Analysis before;
     match_positions(first, second, match, nullptr, *o.analysis.match_radius, &before);
     std::vector<std::int64_t> paired = match;

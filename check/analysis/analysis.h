@@ -46,8 +46,9 @@ struct Analysis {
     // entry of each name compared by name.
     std::vector<std::int64_t> observation_of;
     std::vector<char> roles;  // per observation: '+' used, '-' left out, 0 of no use to the model
-    // When no station is compared by name and --match-radius is given, the
-    // fit is made on the pairs by position of FIRST as read: how many; else 0.
+    // When no station is compared by name and --match-radius is given, or
+    // with --fit-by-position, the pairs by position of FIRST as read take
+    // part in the fit: how many; else 0.
     std::size_t fitted_on_positions = 0;
     // Entries of SECOND compared after the fit with no residual to test
     // (neither E and N nor Z in both files), in file order; judged only

@@ -207,7 +207,11 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     if (f.vertical) out << ", Z " << metres_of_error(r.rms[2]);
     out << '\n';
     if (plane && !f.vertical) out << "  no Z in both files: no Z shift\n";
-    if (a.fitted_on_positions > 0) {
+    if (in.options->fit_by_position) {
+        out << "  with the " << a.fitted_on_positions
+            << " pairs by position of FIRST as read (--fit-by-position); the pairs below are those of FIRST as "
+               "fitted\n";
+    } else if (a.fitted_on_positions > 0) {
         out << "  no station compared by name: fitted on the " << a.fitted_on_positions
             << " pairs by position of FIRST as read; the pairs below are those of FIRST as fitted\n";
     }

@@ -489,7 +489,8 @@ TEST(Analysis, TheStableFilesAsWritten) {
 
 // A renumbered resurvey: SECOND's stations all under new names (R before
 // each). With --match-radius the fit is made on the pairs by position and
-// finds what it finds by name.
+// finds what it finds by name; --fit-by-position asks for the pairs beside
+// the names.
 TEST(Analysis, ARenumberedResurveyIsFittedOnThePairsByPosition) {
     TempDir dir;
     copy_resurvey(dir);
@@ -515,6 +516,19 @@ TEST(Analysis, ARenumberedResurveyIsFittedOnThePairsByPosition) {
     for (const char* moved : {"RCP04", "RT07", "RT15"}) {
         EXPECT_NE(r.out.find(std::string("  ") + moved, left), std::string::npos) << moved;
     }
+    // Asked for, the two renamed marks of the example take part beside the names.
+    harness::Result asked = check(dir, {"--fit", "helmert", "--match-radius", "0.5", "--fit-by-position", "-t", "0.01",
+                                        "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(asked.exit_code, 1) << asked.err;
+    EXPECT_NE(asked.out.find("  with the 2 pairs by position of FIRST as read (--fit-by-position);"), std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find("  stations used 27 of 30, left out 3"), std::string::npos) << asked.out;
+    harness::Result alone = check(dir, {"--fit", "helmert", "--fit-by-position", "DEPOT1", "DEPOT2"});
+    EXPECT_EQ(alone.exit_code, 2);
+    EXPECT_EQ(alone.err.rfind("stadiff-check: --fit-by-position: puts the pairs by position into a fit: --fit and "
+                              "--match-radius are needed\n", 0),
+              0u)
+        << alone.err;
 }
 
 TEST(Analysis, NamedStableStationsAreTheFit) {
