@@ -537,9 +537,9 @@ TEST(Fit, OnASimulatedSiteWithoutAToleranceExactlyTheMoversAreLeftOut) {
 }
 
 // A block of the site that slipped together (one direction, 5 to 30 cm,
-// and down) is left out with the fit of the others, up to 45 % of the
-// stations; the parameters of the rest within 3 standard errors of the
-// truth. At 60 % no fit holds a majority.
+// and down; or, once, all of it by 15 cm) is left out with the fit of the
+// others, up to 45 % of the stations; the parameters of the rest within 3
+// standard errors of the truth. At 60 % no fit holds a majority.
 TEST(Fit, ABlockThatMovedTogetherIsLeftOutUpTo45PerCent) {
     for (Model model : {Model::helmert, Model::similarity}) {
         const Truth& truth = model_cases[model == Model::helmert ? 2 : 3].truth;
@@ -557,7 +557,8 @@ TEST(Fit, ABlockThatMovedTogetherIsLeftOutUpTo45PerCent) {
             std::vector<std::size_t> block;
             for (std::size_t i = 0; i < obs.size(); ++i) {
                 if (obs[i].x[0] >= edge) continue;
-                double s = size(random);
+                // At 45 % the block also moves as one, 15 cm: a group that fits by itself.
+                double s = share == 0.45 && model == Model::similarity ? 0.15 : size(random);
                 move(obs[i], s, 2.4, -s / 3);
                 block.push_back(i);
             }
