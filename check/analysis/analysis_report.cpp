@@ -100,32 +100,37 @@ std::string redundancy_text(double r) {
                                         : std::string(decimal_text(r, 2).view());
 }
 
-void variance_part(TextOut& out, const char* what, double sigma0, double redundancy, double sigma) {
-    out << what;
+void variance_line(TextOut& out, const char* what, double sigma0, double redundancy, double sigma) {
+    out << "    " << what;
     if (!(redundancy > 0.5)) {
-        out << " no redundancy";
+        out << ": no redundancy\n";
         return;
     }
     VarianceTest t = test_variance(sigma0, redundancy, sigma);
     static const char* const verdicts[] = {"accepted", "too small", "too large"};
-    out << ' ' << decimal_text(t.ratio, 2).view() << ", " << verdicts[t.verdict] << " at 95 % (chi-square, "
-        << redundancy_text(redundancy) << " degrees of freedom)";
+    out << ' ' << decimal_text(t.ratio, 2).view() << " on " << redundancy_text(redundancy)
+        << " degrees of freedom: " << verdicts[t.verdict] << '\n';
 }
 
-// How the loop decided each component.
-std::string loop_text(const RobustFit& r, const Tolerances& t) {
-    auto part = [&](const std::optional<Tolerance>& tolerance, double critical, const char* dof) {
-        if (tolerance) return "beyond " + tolerance->text() + " m";
-        return "the normalised residual's square beyond " + std::string(decimal_text(critical, 2).view()) +
-               " (chi-square, " + dof + ")";
+// How the loop decided each component: the rest of the stations-used line,
+// then a line for each component tested by its normalised residual.
+void loop_lines(TextOut& out, const RobustFit& r, const Tolerances& t) {
+    auto part = [&](const std::optional<Tolerance>& tolerance) {
+        return tolerance ? "beyond " + tolerance->text() + " m" : std::string("by the normalised residual");
     };
-    std::string text = "robust: horizontally " + part(t.horizontal, r.critical_horizontal, "2 degrees of freedom") +
-                       ", vertically " + part(t.vertical, r.critical_vertical, "1 degree of freedom");
-    if (!t.horizontal || !t.vertical) {
-        text += "; " + std::to_string(static_cast<int>(family_error * 100)) + " % in all over the site's " +
-                std::to_string(r.tests) + " tests";
+    out << " (robust: horizontally " << part(t.horizontal) << ", vertically " << part(t.vertical);
+    if (t.horizontal && t.vertical) {
+        out << ")\n";
+        return;
     }
-    return text;
+    out << "; " << std::to_string(static_cast<int>(family_error * 100)) << " % in all over the site's " << r.tests
+        << " tests)\n";
+    auto limit = [&](const char* what, double critical, const char* dof) {
+        out << "    " << what << ": the normalised residual's square beyond " << decimal_text(critical, 2).view()
+            << " (chi-square, " << dof << ")\n";
+    };
+    if (!t.horizontal) limit("horizontally", r.critical_horizontal, "2 degrees of freedom");
+    if (!t.vertical) limit("vertically", r.critical_vertical, "1 degree of freedom");
 }
 
 // The entries of SECOND of a role in the fit (failing its test only, when
@@ -197,10 +202,9 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     out << '\n';
     if (in.options->sigma) {
         const Sigma& s = *in.options->sigma;
-        out << "  sigma0 over the sigma of a residual, S sqrt 2 (--sigma):";
-        variance_part(out, " horizontally", f.sigma0_horizontal, f.redundancy_horizontal, s.horizontal);
-        if (f.vertical) variance_part(out, "; vertically", f.sigma0_vertical, f.redundancy_vertical, s.vertical);
-        out << '\n';
+        out << "  sigma0 over the sigma of a residual, S sqrt 2 (--sigma), by chi-square at 95 %\n";
+        variance_line(out, "horizontally", f.sigma0_horizontal, f.redundancy_horizontal, s.horizontal);
+        if (f.vertical) variance_line(out, "vertically", f.sigma0_vertical, f.redundancy_vertical, s.vertical);
     }
     out << "  RMS of the residuals of the stations used: N(Y) " << metres_of_error(r.rms[1]) << ", E(X) "
         << metres_of_error(r.rms[0]);
@@ -227,7 +231,7 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
             name_list(out, in.second, failing, list_all);
         }
     } else {
-        out << " (" << loop_text(r, in.tolerances) << ")\n";
+        loop_lines(out, r, in.tolerances);
     }
     if (!a.unchecked.empty()) {
         out << "  not checked: " << a.unchecked.size() << (a.unchecked.size() == 1 ? " station" : " stations")

@@ -334,7 +334,9 @@ bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, 
         r->candidates = s.candidates.size();
         r->left_out = r->candidates - static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
         for (std::size_t i : s.candidates) {
-            r->tests += tested_horizontally(s, obs[i]) + tested_vertically(s, obs[i]);
+            // The tests by the normalised residual: a component with a tolerance takes none.
+            r->tests += (!choice.horizontal && tested_horizontally(s, obs[i])) +
+                        (!choice.vertical && tested_vertically(s, obs[i]));
         }
         double level = sidak_level(family_error, r->tests);
         r->critical_horizontal = chi_square_2_beyond(level);

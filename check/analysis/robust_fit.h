@@ -45,7 +45,7 @@ struct RobustFit {
     // (horizontal) and 1 (vertical) degrees of freedom at the level of each
     // of the tests, the family-wise error shared by Sidak's rule.
     double critical_horizontal = 0, critical_vertical = 0;
-    std::size_t tests = 0;   // the station tests the level is shared among
+    std::size_t tests = 0;   // the station tests by the normalised residual the level is shared among
     std::size_t rounds = 0;  // the least-squares rounds of the loop
     // The RMS of the residuals of the stations used, E, N, Z, metres (0 where none).
     double rms[3]{};
