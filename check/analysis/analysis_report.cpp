@@ -118,7 +118,11 @@ void loop_lines(TextOut& out, const RobustFit& r, const Tolerances& t) {
     auto part = [&](const std::optional<Tolerance>& tolerance) {
         return tolerance ? "beyond " + tolerance->text() + " m" : std::string("by the normalised residual");
     };
-    out << " (robust: horizontally " << part(t.horizontal) << ", vertically " << part(t.vertical);
+    if (t.horizontal || t.vertical) {
+        out << " (robust: horizontally " << part(t.horizontal) << ", vertically " << part(t.vertical);
+    } else {
+        out << " (robust: by the normalised residuals";
+    }
     if (t.horizontal && t.vertical) {
         out << ")\n";
         return;

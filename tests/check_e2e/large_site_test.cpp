@@ -77,6 +77,15 @@ TEST(LargeSite, WithoutAToleranceEveryModelLeavesOutExactlyTheMovers) {
         EXPECT_EQ(r.exit_code, 0) << model << ": " << r.err;
         std::size_t left = r.out.find("Left out of the fit: 10 stations, largest test first, residuals\n");
         ASSERT_NE(left, std::string::npos) << model << "\n" << r.out.substr(0, 3000);
+        // The test and its limits: each of the 40,000 at 1 - 0.95^(1/40000) = 1.28e-6.
+        EXPECT_NE(r.out.find("  stations used 19990 of 20000, left out 10 (robust: by the normalised residuals; 5 % "
+                             "in all over the site's 40000 tests)\n"
+                             "    horizontally: the normalised residual's square beyond 27.13 (chi-square, 2 "
+                             "degrees of freedom)\n"
+                             "    vertically: the normalised residual's square beyond 23.45 (chi-square, 1 degree "
+                             "of freedom)\n"),
+                  std::string::npos)
+            << model;
         std::vector<std::string> rows = lines(r.out.substr(left), "\n");
         std::set<std::string> listed;
         double last = 1e9;
