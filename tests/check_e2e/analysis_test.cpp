@@ -226,6 +226,36 @@ TEST(Analysis, AToleranceFarBeyondAnySite) {
     }
 }
 
+// The rotation's direction in words; over one degree also in degrees,
+// minutes and seconds (SECOND turned 1.5 degrees clockwise, then 2 anticlockwise).
+TEST(Analysis, TheRotationsDirectionAndALargeOneInDegrees) {
+    struct Case {
+        double degrees;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {-1.5, "  rotation clockwise, N toward E: -1 deg 30' 00.0"},  // to the files' rounding
+        {2.0, "  rotation anticlockwise, E toward N: 2 deg 00' 00.0"},
+        {0.01, "  rotation anticlockwise, E toward N\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<Written> a, b;
+        const double t = c.degrees * 3.14159265358979323846 / 180;
+        for (int i = 0; i < 6; ++i) {
+            double e = 5000.0 * (i % 3), n = 5000.0 * (i / 3) + 7 * i;
+            std::string name = "P" + std::to_string(i);
+            a.push_back({name, harness::four_decimals(1000 + e), harness::four_decimals(2000 + n), "100.0000"});
+            b.push_back({name, harness::four_decimals(1000 + std::cos(t) * e - std::sin(t) * n),
+                         harness::four_decimals(2000 + std::sin(t) * e + std::cos(t) * n), "100.0000"});
+        }
+        write_files(dir, a, b);
+        harness::Result r = check(dir, {"--fit", "rigid", "A", "B"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.degrees << "\n" << r.out;
+    }
+}
+
 // One station of 2,001 beyond twice the tolerance is 0.05 %: not shown as
 // none, nor the others as all.
 TEST(Analysis, AFewAmongManyInABandAreNotShownAsNone) {
