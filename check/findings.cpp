@@ -48,6 +48,7 @@ Findings tally(const Ledger& ledger, const Options& o) {
         f.horizontal_bands.add(r.horizontal_band);
         f.vertical_bands.add(r.vertical_band);
         if (judged && v.has_distance()) distances.push_back(v.distance);
+        if (judged && ledger.fitted() && !v.has_distance() && !v.has(elevation_formed)) f.unchecked.push_back(i);
         if (r.broken != none) {
             long double size = 0;
             if (r.broken & horizontal) size = v.distance_value();

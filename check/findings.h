@@ -26,6 +26,9 @@ struct Findings {
     Summary north, east, elevation, distance;  // where: the row
     std::vector<std::size_t> beyond;       // rows beyond a tolerance, largest first, file order among equals
     std::vector<std::size_t> significant;  // rows significant, by the larger significant component
+    // Rows compared after a fit with no residual to test (neither E and N
+    // nor Z in both files), in file order; with a tolerance or a sigma.
+    std::vector<std::size_t> unchecked;
     Bands horizontal_bands, vertical_bands;
     bool percentiles = false;  // some horizontal difference, with a tolerance or a sigma
     double p50 = 0, p95 = 0;   // tenths, of the horizontal differences

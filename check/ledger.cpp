@@ -134,11 +134,14 @@ std::vector<Entry> matches_by_name(const StationTable& first, const StationTable
 }
 
 Station Ledger::placed_first(Entry e) const {
-    return transform_ != nullptr ? moved(first_[e], *transform_) : first_[e];
+    if (fit_ == nullptr) return first_[e];
+    std::uint32_t r = row_of_first_[e];
+    const Station* counterpart = r != no_row && rows_[r].second != no_entry ? &second_[rows_[r].second] : nullptr;
+    return moved(first_[e], *fit_, counterpart);
 }
 
 void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
-    transform_ = analysis.fit ? &analysis.fit->fit.transform : nullptr;
+    fit_ = analysis.fit ? &analysis.fit->fit : nullptr;
     // The rows' room taken once: SECOND's stations, and FIRST's that none of them is paired with.
     std::vector<bool> compared_first(first_.count());
     std::size_t compared = 0;
@@ -151,7 +154,7 @@ void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, 
     for (const auto& p : analysis.position_pairs) mark(p.first);
     std::vector<bool>().swap(compared_first);
     rows_.reserve(second_.count() + first_.count() - compared);
-    if (transform_ != nullptr) read_.reserve(rows_.capacity());
+    if (fit_ != nullptr) read_.reserve(rows_.capacity());
     row_of_first_.assign(first_.count(), no_row);
     add_second_rows(by_name, analysis, options);
     add_first_rows();
@@ -186,8 +189,8 @@ void Ledger::judge(Row& row, const Limits& limits) const {
         row.vertical_band = limits.vertical.band_of(j.height());
     }
     if (!limits.sigma) return;
-    if (v.has_distance() && significant_horizontally(v.distance, *limits.sigma)) row.significant |= horizontal;
-    if (v.has(elevation_formed) && significant_vertically(j.height(), *limits.sigma)) row.significant |= vertical;
+    row.significant = static_cast<std::uint8_t>(significant_components(
+        v.has_distance() ? v.distance : -1, v.has(elevation_formed) ? j.height() : -1, *limits.sigma));
 }
 
 void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
@@ -200,15 +203,15 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
         row.first = paired.empty() || paired[i] == no_entry ? by_name[i] : paired[i];
         if (row.first == no_entry) {
             rows_.push_back(row);
-            if (transform_ != nullptr) read_.emplace_back();
+            if (fit_ != nullptr) read_.emplace_back();
             continue;
         }
         row.matched = row.first == by_name[i] ? Matched::by_name : Matched::by_position;
         if (!analysis.roles.empty()) row.role = analysis.roles[i];
-        judge(row, limits);
-        if (transform_ != nullptr) read_.push_back(values_of(first(row), second(row)));
         if (row_of_first_[row.first] == no_row) row_of_first_[row.first] = static_cast<std::uint32_t>(i);
         rows_.push_back(row);
+        judge(rows_.back(), limits);
+        if (fit_ != nullptr) read_.push_back(values_of(first(row), second(row)));
     }
 }
 

@@ -103,6 +103,7 @@ public:
     void build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options);
 
     std::size_t size() const { return rows_.size(); }
+    bool fitted() const { return fit_ != nullptr; }
     const Row& operator[](std::size_t i) const { return rows_[i]; }
     // The differences as read, before a fit: the row's own without one.
     const Values& read(std::size_t i) const { return read_.empty() ? rows_[i].shown : read_[i]; }
@@ -111,7 +112,8 @@ public:
     const StationTable& second_table() const { return second_; }
     const Station& first(const Row& r) const { return first_[r.first]; }
     const Station& second(const Row& r) const { return second_[r.second]; }
-    // FIRST's station where the analysis leaves it: moved by the fit.
+    // FIRST's station where the analysis leaves it: moved by the fit (beside
+    // the station of SECOND it is first compared with).
     Station placed_first(Entry e) const;
     Station placed_first(const Row& r) const { return placed_first(r.first); }
     // The row of each station of FIRST, in FIRST's order (its first row
@@ -128,7 +130,7 @@ private:
 
     const StationTable& first_;
     const StationTable& second_;
-    const Transform* transform_ = nullptr;
+    const FitResult* fit_ = nullptr;
     std::vector<Row> rows_;
     std::vector<Values> read_;
     std::vector<std::uint32_t> row_of_first_;

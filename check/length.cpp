@@ -15,8 +15,6 @@ namespace {
 
 constexpr int shown_decimals = 4;
 constexpr long long largest_exponent = 9999;
-// The whole metres of far_tenths have 15 digits: a length with more is held there.
-constexpr std::size_t far_digits = 15;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -105,16 +103,6 @@ double Length::twice_floor_tenths() const {
     // more when the rest reaches half a tenth: a fifth decimal of 5 or more.
     std::size_t fifth = text_.find('.') + 5;
     return 2 * floor_tenths() + (fifth < text_.size() && text_[fifth] >= '5' ? 1 : 0);
-}
-
-double Length::tenths() const {
-    // The digits with the point moved 4 places to the right, read by strtod:
-    // the nearest double of the exact value.
-    std::size_t point = text_.find('.');
-    if (point > far_digits) return far_tenths;
-    std::string moved = text_.substr(0, point) + text_.substr(point + 1, shown_decimals) + "." +
-                        text_.substr(point + 1 + shown_decimals);
-    return std::min(far_tenths, std::strtod(moved.c_str(), nullptr));
 }
 
 }  // namespace check

@@ -28,9 +28,6 @@ public:
     // when it has more tenths. Held at far_tenths.
     double floor_tenths() const;
     double twice_floor_tenths() const;
-    // The length in tenths of a millimetre, to the nearest double of its
-    // exact value, held at far_tenths: the scale of a statistical test.
-    double tenths() const;
 
 private:
     double metres_ = 0;

@@ -30,17 +30,22 @@ Observation observation(const Station& f, const Station& s) {
 
 }  // namespace
 
-Station moved(const Station& s, const Transform& t) {
+Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};
-    double y[3];
-    t.apply(x, y);
+    double stand_in[3], out_xyz[3];
+    for (int k = 0; k < 3; ++k) {
+        if (fittable(x[k])) {
+            stand_in[k] = x[k];
+            continue;
+        }
+        // SECOND's station is looked at only here: it lies elsewhere in memory.
+        double y = other == nullptr ? missing : k == 0 ? other->easting : k == 1 ? other->northing : other->elevation;
+        stand_in[k] = fittable(y) ? y - f.shift[k].value : f.centroid[k];
+    }
+    f.transform.apply(stand_in, out_xyz);
     Station out = s;
     double* to[3] = {&out.easting, &out.northing, &out.elevation};
-    for (int k = 0; k < 3; ++k) {
-        bool formed = present(x[k]);
-        for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
-        *to[k] = formed ? y[k] : missing;
-    }
+    for (int k = 0; k < 3; ++k) *to[k] = present(x[k]) ? (fittable(x[k]) ? out_xyz[k] : x[k]) : missing;
     return out;
 }
 
@@ -51,9 +56,10 @@ void pad_name(const std::string& text, char name[comparison::name_length]) {
     std::memcpy(name, text.data(), std::min(text.size(), comparison::name_length));
 }
 
-// The names of a --stable file: one a line, without trailing blanks or CR;
-// blank lines are passed over. False, with the message written, when the
-// file cannot be read or holds a name too long.
+// The names of a --stable file: one a line, without a byte-order mark at
+// its start or trailing blanks, tabs and CR; lines of blanks and tabs are
+// passed over. False, with the message written, when the file cannot be
+// read, holds a name too long, or names no station.
 bool read_names(const std::string& path, std::vector<std::string>* names) {
     std::string bytes;
     if (int reason = platform::read_whole_file(path, &bytes); reason != 0) {
@@ -66,12 +72,17 @@ bool read_names(const std::string& path, std::vector<std::string>* names) {
         std::string line = bytes.substr(start, end - start);
         start = end + 1;
         ++number;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
         if (line.size() > comparison::name_length) {
             complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
             return false;
         }
         if (!line.empty()) names->push_back(line);
+    }
+    if (names->empty()) {
+        complain(path, "names no station");
+        return false;
     }
     return true;
 }
@@ -81,7 +92,8 @@ struct Fitting {
     std::vector<std::size_t> entries;  // of SECOND, per observation
 };
 
-// The first station of each name of SECOND compared by name.
+// The first station of each name of SECOND compared (by name, or by a pair
+// that takes part in the fit).
 Fitting observations_by_name(const StationTable& first, const StationTable& second, const std::vector<Entry>& match) {
     Fitting f;
     for (std::size_t i = 0; i < second.count(); ++i) {
@@ -119,21 +131,30 @@ bool choose_stable(const std::string& path, const StationTable& second, const Fi
     return true;
 }
 
+std::string stations_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " station" : " stations"); }
+
 bool report_fit_trouble(const RobustFit& r, Model model) {
     std::string what = std::string("--fit ") + model_name(model);
     std::string coordinates = model == Model::similarity ? "E, N and Z" : "E and N";
+    std::string needed = stations_text(stations_needed(model));
     switch (r.outcome) {
     case RobustFit::solved: return true;
     case RobustFit::too_few:
-        complain(what, "needs " + std::to_string(stations_needed(model)) + " stations with " + coordinates +
-                           " in both files; " + std::to_string(r.candidates - r.left_out) + " found");
+        complain(what, "needs " + needed + " with " + coordinates + " in both files; " +
+                           std::to_string(r.candidates - r.left_out) + " found");
+        return false;
+    case RobustFit::too_few_left:
+        complain(what, "too few stations left: " + std::to_string(r.candidates - r.left_out) + " of " +
+                           std::to_string(r.candidates) + " pass the test, the fit needs " + needed);
         return false;
     case RobustFit::degenerate:
-        complain(what, model == Model::similarity ? "the stations lie on a line: no rotation can be fixed"
-                                                  : "the stations lie at one place: no rotation can be fixed");
+        complain(what, std::string("the stations") + (r.left_out > 0 ? " left" : "") +
+                           (model == Model::similarity ? " lie on a line: no rotation can be fixed"
+                                                       : " lie at one place: no rotation can be fixed"));
         return false;
     case RobustFit::no_majority:
-        complain(what, "no stable majority: more than half the stations would be left out");
+        complain(what, "no stable majority: no fit holds more than half the stations; --stable FILE names "
+                       "the stations to fit on");
         return false;
     }
     return false;
@@ -146,10 +167,10 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
     FitChoice choice{*o.analysis.fit, {}, {}, {}};
     if (o.tolerances.horizontal) choice.horizontal = o.tolerances.horizontal->floor_tenths();
     if (o.tolerances.vertical) choice.vertical = o.tolerances.vertical->floor_tenths();
-    if (!o.analysis.stable.empty()) {
-        std::vector<Entry> observation_of(second.count(), no_entry);
-        for (std::size_t k = 0; k < f.entries.size(); ++k) observation_of[f.entries[k]] = static_cast<Entry>(k);
-        if (!choose_stable(o.analysis.stable, second, f, observation_of, &choice)) return false;
+    a->observation_of.assign(second.count(), no_entry);
+    for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<Entry>(k);
+    if (!o.analysis.stable.empty() && !choose_stable(o.analysis.stable, second, f, a->observation_of, &choice)) {
+        return false;
     }
     a->fit.emplace();
     fit_robustly(f.observations, choice, &*a->fit);
@@ -191,7 +212,7 @@ void once_only(const StationTable& table, const std::vector<std::size_t>& found,
 }
 
 void candidates(const StationTable& first, const StationTable& second, const std::vector<Entry>& match,
-                const Transform* t, Candidates* of_first, Candidates* of_second) {
+                const FitResult* t, Candidates* of_first, Candidates* of_second) {
     std::vector<char> matched(first.count(), 0);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < second.count(); ++i) {
@@ -208,11 +229,11 @@ void candidates(const StationTable& first, const StationTable& second, const std
         // Entry i is its own search's first try: most entries are the first of their name.
         if (!matched[first.find_number(comparison::name_key(first[i].name), i)]) found.push_back(i);
     }
-    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t) : first[i]); });
+    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t, nullptr) : first[i]); });
 }
 
 void match_positions(const StationTable& first, const StationTable& second, const std::vector<Entry>& match,
-                     const Transform* t, const Radius& radius, Analysis* a) {
+                     const FitResult* t, const Radius& radius, Analysis* a) {
     Candidates f, sc;
     candidates(first, second, match, t, &f, &sc);
     PositionMatches m;
@@ -225,13 +246,32 @@ void match_positions(const StationTable& first, const StationTable& second, cons
     }
 }
 
+// The stations the fit is made on: those compared by name; with the pairs
+// by position of FIRST as read, each as though its names were one, when
+// --fit-by-position asks for them or when no station is compared by name (a
+// renumbered resurvey) and --match-radius is given. The pairs reported and
+// compared are then found again on FIRST as fitted.
+std::vector<Entry> fitting_match(const StationTable& first, const StationTable& second,
+                                 const std::vector<Entry>& match, const Options& o, Analysis* a) {
+    bool named = std::any_of(match.begin(), match.end(), [](Entry m) { return m != no_entry; });
+    if (!o.analysis.match_radius || (named && !o.analysis.fit_by_position)) return match;
+    Analysis before;
+    match_positions(first, second, match, nullptr, o.analysis.radius(), &before);
+    std::vector<Entry> paired = match;
+    for (const auto& p : before.position_pairs) paired[p.second] = p.first;
+    a->fitted_on_positions = before.position_pairs.size();
+    return paired;
+}
+
 }  // namespace
 
 Analysed analyse(const StationTable& first, const StationTable& second, const std::vector<Entry>& by_name,
                  const Options& o, Analysis* a) {
     const AnalysisOptions& an = o.analysis;
-    if (an.fit && !fit_first(first, second, by_name, o, a)) return Analysed::trouble;
-    const Transform* t = an.fit ? &a->fit->fit.transform : nullptr;
+    if (an.fit && !fit_first(first, second, fitting_match(first, second, by_name, o, a), o, a)) {
+        return Analysed::trouble;
+    }
+    const FitResult* t = an.fit ? &a->fit->fit : nullptr;
     if (an.match_radius) match_positions(first, second, by_name, t, an.radius(), a);
     return Analysed::done;
 }

@@ -33,6 +33,11 @@ struct Analysis {
 
     std::optional<RobustFit> fit;
     std::vector<FitRole> roles;  // per entry of SECOND, with a fit
+    std::vector<Entry> observation_of;  // per entry of SECOND, with a fit: its observation, or no_entry
+    // When no station is compared by name and --match-radius is given, or
+    // with --fit-by-position, the pairs by position of FIRST as read take
+    // part in the fit: how many; else 0.
+    std::size_t fitted_on_positions = 0;
 };
 
 enum class Analysed { done, trouble };
@@ -44,8 +49,10 @@ enum class Analysed { done, trouble };
 Analysed analyse(const StationTable& first, const StationTable& second, const std::vector<Entry>& by_name,
                  const Options& options, Analysis* a);
 
-// FIRST's station moved by the transformation. A coordinate is formed when
-// every coordinate it is computed from is present; else it is missing.
-Station moved(const Station& s, const Transform& t);
+// FIRST's station moved by the fit. Every coordinate FIRST holds is
+// moved; one it lacks stays missing, and in the transformation of the
+// others stands at the value of `other` (SECOND's station it is compared
+// with, if any) less the fit's shift, or at the centroid.
+Station moved(const Station& s, const FitResult& f, const Station* other);
 
 }  // namespace check

@@ -102,7 +102,7 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {{"--sigma", "0", "A", "B"}, "--sigma: '0' is not a number of metres, or two with a comma, each more than 0"},
         {{"--sigma", "0.005,", "A", "B"}, "--sigma: '0.005,' is not a number of metres, or two with a comma, each more than 0"},
         {{"--sigma", "nan", "A", "B"}, "--sigma: 'nan' is not a number of metres, or two with a comma, each more than 0"},
-        {{"--fit", "Helmert", "A", "B"}, "--fit: 'Helmert' is not shift, rigid, helmert or similarity"},
+        {{"--fit", "Helmerts", "A", "B"}, "--fit: 'Helmerts' is not shift, rigid, helmert or similarity"},
         {{"--fit", "", "A", "B"}, "--fit: '' is not shift, rigid, helmert or similarity"},
         {{"--fit"}, "--fit: needs a value"},
         {{"--stable", "S.TXT", "A", "B"}, "--stable: names the stations of a fit: --fit is needed"},
@@ -137,13 +137,18 @@ TEST(Options, TheAnalysisOptions) {
     EXPECT_FALSE(o.analysis.radius().vertical);
     EXPECT_EQ(*o.analysis.fit, check::Model::similarity);
     EXPECT_EQ(o.analysis.stable, "S.TXT");
-    EXPECT_EQ(o.analysis.sigmas().horizontal, 30) << "tenths of a millimetre";
-    EXPECT_EQ(o.analysis.sigmas().vertical, 50);
+    EXPECT_EQ(o.analysis.sigmas().horizontal, 0.003);
+    EXPECT_EQ(o.analysis.sigmas().vertical, 0.005);
     o = {};
     ASSERT_EQ(parse({"--match-radius=0.5,.2", "--sigma", "1e-3", "--fit", "shift", "--fit", "rigid", "A", "B"}, &o), -1);
     EXPECT_EQ(*o.analysis.radius().vertical, 2000);
     EXPECT_EQ(o.analysis.vertical_sigma().text(), "0.0010") << "SZ is S when left out";
     EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
+    for (const char* name : {"Helmert", "HELMERT", "hElMeRt"}) {
+        o = {};
+        ASSERT_EQ(parse({"--fit", name, "A", "B"}, &o), -1) << name;
+        EXPECT_EQ(*o.analysis.fit, check::Model::helmert) << "a model's name in any case";
+    }
 }
 
 // An option given a value it does not take is named as written.
@@ -209,32 +214,30 @@ TEST(Tolerance, ExactToTheLastDigitGiven) {
     EXPECT_FALSE(std::signbit(check::Length::parse("-0")->metres()));
 }
 
-// The same digits in tenths of a millimetre: rounded down as a limit (and
-// twice it, for the bands), and as the nearest double as a test's scale;
-// beyond 10^14 m held there.
+// The same digits in tenths of a millimetre, rounded down as a limit (and
+// twice it, for the bands); beyond 10^14 m held there.
 TEST(Length, InTenthsOfAMillimetre) {
     const struct {
         const char* text;
-        double floor, twice, tenths;
+        double floor, twice;
     } cases[] = {
-        {"0.0100", 100, 200, 100},
-        {"0.01005", 100, 201, 100.5},
-        {"0.0101", 101, 202, 101},
-        {"0.010049", 100, 200, 100.49},
-        {"0.00305", 30, 61, 30.5},
-        {"1e-9", 0, 0, 1e-5},
-        {"0", 0, 0, 0},
-        {"12345.67891", 123456789, 246913578, 123456789.1},
-        {"1e14", 1e18, 2e18, 1e18},
-        {"1e20", 1e18, 2e18, 1e18},
-        {"1e305", 1e18, 2e18, 1e18},
+        {"0.0100", 100, 200},
+        {"0.01005", 100, 201},
+        {"0.0101", 101, 202},
+        {"0.010049", 100, 200},
+        {"0.00305", 30, 61},
+        {"1e-9", 0, 0},
+        {"0", 0, 0},
+        {"12345.67891", 123456789, 246913578},
+        {"1e14", 1e18, 2e18},
+        {"1e20", 1e18, 2e18},
+        {"1e305", 1e18, 2e18},
     };
     for (const auto& c : cases) {
         std::optional<check::Length> l = check::Length::parse(c.text);
         ASSERT_TRUE(l) << c.text;
         EXPECT_EQ(l->floor_tenths(), c.floor) << c.text;
         EXPECT_EQ(l->twice_floor_tenths(), c.twice) << c.text;
-        EXPECT_EQ(l->tenths(), c.tenths) << c.text;
     }
 }
 
