@@ -135,9 +135,14 @@ std::vector<Entry> matches_by_name(const StationTable& first, const StationTable
 
 Station Ledger::placed_first(Entry e) const {
     if (fit_ == nullptr) return first_[e];
-    std::uint32_t r = row_of_first_[e];
-    const Station* counterpart = r != no_row && rows_[r].second != no_entry ? &second_[rows_[r].second] : nullptr;
-    return moved(first_[e], *fit_, counterpart);
+    const Station& s = first_[e];
+    // SECOND's station stands in only for a coordinate FIRST lacks.
+    const Station* counterpart = nullptr;
+    if (!fittable(s.easting) || !fittable(s.northing) || !fittable(s.elevation)) {
+        std::uint32_t r = row_of_first_[e];
+        if (r != no_row && rows_[r].second != no_entry) counterpart = &second_[rows_[r].second];
+    }
+    return moved(s, *fit_, counterpart);
 }
 
 void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
@@ -156,6 +161,7 @@ void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, 
     rows_.reserve(second_.count() + first_.count() - compared);
     if (fit_ != nullptr) read_.reserve(rows_.capacity());
     row_of_first_.assign(first_.count(), no_row);
+    first_matched_.assign(first_.count(), Matched::only_first);
     add_second_rows(by_name, analysis, options);
     add_first_rows();
 }
@@ -208,7 +214,10 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
         }
         row.matched = row.first == by_name[i] ? Matched::by_name : Matched::by_position;
         if (!analysis.roles.empty()) row.role = analysis.roles[i];
-        if (row_of_first_[row.first] == no_row) row_of_first_[row.first] = static_cast<std::uint32_t>(i);
+        if (row_of_first_[row.first] == no_row) {
+            row_of_first_[row.first] = static_cast<std::uint32_t>(i);
+            first_matched_[row.first] = row.matched;
+        }
         rows_.push_back(row);
         judge(rows_.back(), limits);
         if (fit_ != nullptr) read_.push_back(values_of(first(row), second(row)));
@@ -229,17 +238,17 @@ void Ledger::add_first_rows() {
         if (row_of_first_[e] != no_row) continue;
         Row row;
         row.first = static_cast<Entry>(e);
-        std::uint32_t head = row_of_first_[first_of[e]];
-        bool compared_name = first_of[e] != e && rows_[head].matched == Matched::by_name;
+        bool compared_name = first_of[e] != e && first_matched_[first_of[e]] == Matched::by_name;
         row.matched = compared_name ? Matched::not_compared : Matched::only_first;
         row_of_first_[e] = static_cast<std::uint32_t>(rows_.size());
+        first_matched_[e] = row.matched;
         rows_.push_back(row);
         if (!read_.empty()) read_.emplace_back();
     }
     for (std::size_t e = 0; e < first_.count(); ++e) {
         if (first_of[e] != e) continue;
         if (times[e] > 1) first_names.repeated.push_back({static_cast<Entry>(e), times[e]});
-        if (rows_[row_of_first_[e]].matched == Matched::only_first) first_names.only.push_back({static_cast<Entry>(e), times[e]});
+        if (first_matched_[e] == Matched::only_first) first_names.only.push_back({static_cast<Entry>(e), times[e]});
     }
     std::vector<std::uint32_t>().swap(times);
     std::vector<Entry>().swap(first_of);

@@ -6,8 +6,8 @@
 // report, the CSV and the plan view only read rows. Built by the run.
 //
 // A row costs 56 bytes, and with a fit 40 more for the differences as
-// read; the ledger adds 4 bytes per station of FIRST for the row that
-// holds it.
+// read; the ledger adds 5 bytes per station of FIRST for the row that
+// holds it and how it was matched.
 #pragma once
 
 #include "check/analysis/analysis.h"
@@ -117,8 +117,10 @@ public:
     Station placed_first(Entry e) const;
     Station placed_first(const Row& r) const { return placed_first(r.first); }
     // The row of each station of FIRST, in FIRST's order (its first row
-    // when SECOND repeats its name).
+    // when SECOND repeats its name), and how that row was matched: kept
+    // apart, so that a pass over FIRST in its order reads them in order.
     std::size_t row_of_first(Entry e) const { return row_of_first_[e]; }
+    Matched first_matched(Entry e) const { return first_matched_[e]; }
 
     Names first_names, second_names;
 
@@ -134,6 +136,7 @@ private:
     std::vector<Row> rows_;
     std::vector<Values> read_;
     std::vector<std::uint32_t> row_of_first_;
+    std::vector<Matched> first_matched_;
 };
 
 }  // namespace check

@@ -153,7 +153,9 @@ private:
     // FIRST's station of the row as the analysis leaves it: moved by the fit,
     // and under SECOND's name when it was paired by position.
     Station at_first(const Row& r) const;
-    const Row& row_of_first(std::size_t e) const { return l_[l_.row_of_first(static_cast<Entry>(e))]; }
+    // FIRST's station e where the analysis leaves it, as at_first gives it.
+    Station first_at(std::size_t e) const;
+    bool first_compared(std::size_t e) const { return l_.first_matched(static_cast<Entry>(e)) != Matched::only_first; }
 
     TextOut out_{nullptr};
     const Inputs& in_;
@@ -188,12 +190,19 @@ Station Plan::at_first(const Row& r) const {
     return s;
 }
 
+// Only a station paired by position needs its row: for its name in SECOND.
+Station Plan::first_at(std::size_t e) const {
+    auto entry = static_cast<Entry>(e);
+    if (l_.first_matched(entry) == Matched::by_position) return at_first(l_[l_.row_of_first(entry)]);
+    return l_.placed_first(entry);
+}
+
 // The plot's extent: every station drawn at its place, those of FIRST and
 // those only in SECOND, inside the site's fence.
 void Plan::frame() {
     std::vector<double> eastings, northings;
     auto each = [&](auto take) {
-        for (std::size_t e = 0; e < l_.first_table().count(); ++e) take(at_first(row_of_first(e)));
+        for (std::size_t e = 0; e < l_.first_table().count(); ++e) take(first_at(e));
         for (std::size_t i = 0; i < l_.size(); ++i) {
             if (l_[i].matched == Matched::only_second) take(l_.second(l_[i]));
         }
@@ -291,9 +300,8 @@ void Plan::sort_marks() {
         else ordinary_.push_back(outliers_[k].row);
     }
     for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
-        const Row& r = row_of_first(e);
-        Station s = at_first(r);
-        if (r.matched != Matched::only_first) counts_.dots += shown(s);
+        Station s = first_at(e);
+        if (first_compared(e)) counts_.dots += shown(s);
         else if (!placed(s)) ++counts_.unplaced;
         else if (!shown(s)) add_far(s, false);
         else first_only.add(l_.row_of_first(static_cast<Entry>(e)), x(s), y(s));
@@ -507,9 +515,8 @@ void Plan::fill_cells() {
     if (counts_.dots_thinned) {
         dots_ = new_grid();
         for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
-            const Row& r = row_of_first(e);
-            Station s = at_first(r);
-            if (shown(s) && r.matched != Matched::only_first) dots_.add_station(x(s), y(s));
+            Station s = first_at(e);
+            if (shown(s) && first_compared(e)) dots_.add_station(x(s), y(s));
         }
     }
     if (!counts_.thinned) return;
@@ -526,9 +533,8 @@ void Plan::fill_cells() {
 void Plan::stations() {
     out_ << "<g id=\"stations\">\n";
     for (std::size_t e = 0; e < l_.first_table().count() && !counts_.dots_thinned; ++e) {
-        const Row& r = row_of_first(e);
-        Station s = at_first(r);
-        if (shown(s) && r.matched != Matched::only_first) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+        Station s = first_at(e);
+        if (shown(s) && first_compared(e)) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
     for (std::size_t c = 0; c < dots_.occupied(); ++c) {
         station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
