@@ -10,7 +10,9 @@
 #include "check/message.h"
 #include "check/output_file.h"
 #include "check/output_platform.h"
+#include "check/point_input.h"
 #include "check/report.h"
+#include "check/skipped_lines.h"
 #include "check/plan/svg.h"
 #include "comparison/layouts.h"
 #include "records/program.h"
@@ -98,14 +100,26 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
 
 // A file without one complete station is no coordinate file (an empty
 // file, a CSV, a plan view): nothing compared against it can pass.
+// A point file is opened as a coordinate file is, for the same names and
+// messages, and then read by the point-file reader.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
-                                                   std::string* opened, ElevationsMissing* elevations) {
+                                                   std::string* opened, ElevationsMissing* elevations,
+                                                   PointInput* points) {
     std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
-    if (!load(unit, options->negative_elevations, *table, elevations)) records::fail_run(records::Cause::no_memory);
+    if (!named_like_coordinate_file(*opened) && os::exists(*opened) && !os::is_folder(*opened)) {
+        records::close_unit(unit);
+        const FileOptions& f = options->files;
+        PointReading how{f.columns, f.skip_bad_lines, options->negative_elevations};
+        PointsRead r = read_points(*opened, how, *table, elevations, points);
+        if (r == PointsRead::no_memory) records::fail_run(records::Cause::no_memory);
+        if (r == PointsRead::trouble) end(trouble);
+    } else if (!load(unit, options->negative_elevations, *table, elevations)) {
+        records::fail_run(records::Cause::no_memory);
+    }
     reading.clear();
     if (table->count() == 0) {
         complain(*opened, "no station records");
@@ -136,15 +150,6 @@ void refuse_input_as_output(const std::string& output, const std::string& first,
     }
 }
 
-bool named_like_coordinate_file(const std::string& name) {
-    std::size_t cut = name.find_last_of(os::folder_separators);
-    std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
-    if (leaf.size() < 4) return false;
-    std::string end = leaf.substr(leaf.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return end == ".XYZ";
-}
-
 // A later run would read the output in place of a coordinate file when it
 // is named like one, or when it is NAME beside NAME.XYZ: given NAME, a run
 // opens NAME and tries NAME.XYZ only when NAME is no file.
@@ -171,12 +176,14 @@ void check_files() {
     const Options& o = *options;
     std::string first_name, second_name;
     ElevationsMissing first_elevations, second_elevations;
+    PointInput first_points, second_points;
     std::unique_ptr<StationTable> first =
-        read_coordinate_file(comparison::first_file_unit, o.first, &first_name, &first_elevations);
+        read_coordinate_file(comparison::first_file_unit, o.first, &first_name, &first_elevations, &first_points);
     std::unique_ptr<StationTable> second =
-        read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations);
-    refuse_input_as_output(o.csv, first_name, second_name);
-    refuse_input_as_output(o.svg, first_name, second_name);
+        read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations, &second_points);
+    for (const std::string* output : {&o.csv, &o.svg, &o.files.report}) {
+        refuse_input_as_output(*output, first_name, second_name);
+    }
 
     Analysis analysis;
     Analysed analysed = analyse(*first, *second, o, &analysis);
@@ -189,14 +196,21 @@ void check_files() {
     }
     finish_judging(&analysis);
     Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
-              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis};
+              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis,
+              &first_points.descriptions, &second_points.descriptions};
     PlanView plan(in, findings);
     if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { plan.write(f); });
-    if (o.csv != "-" && o.svg != "-") {
+    auto report = [&](std::FILE* f) {
+        write_report(f, in, findings, o.list);
+        write_skipped_lines(f, first_points.skipped, second_points.skipped, o.list);
+    };
+    if (!o.files.report.empty()) {
+        write_output(o.files.report, report);
+    } else if (o.csv != "-" && o.svg != "-") {
         std::FILE* out = os::standard_output();
-        write_report(out, in, findings, o.list);
+        report(out);
         if (std::fflush(out) != 0 || std::ferror(out)) {
             complain("standard output", "cannot write: " + os::reason_text(errno));
             end(trouble);

@@ -144,7 +144,7 @@ step "the README's first command on a fresh copy of the sources" tools/test_firs
 step "sanitizer build (ASan, UBSan)" sanitizer_build
 step "sanitizer tests" sanitizer_tests
 
-fuzz_targets=(record_input comparison real_fields record_output tolerance)
+fuzz_targets=(record_input comparison real_fields record_output tolerance point_file)
 for target in "${fuzz_targets[@]}"; do
     if [[ $fuzz_seconds -gt 0 ]]; then
         step "fuzzing $target, ${fuzz_seconds} s" fuzz "$target"
