@@ -5,6 +5,7 @@
 
 #include "check/findings.h"
 #include "check/message.h"
+#include "check/analysis/moved.h"
 #include "check/analysis/significance.h"
 #include "check/analysis/tenths.h"
 
@@ -30,22 +31,6 @@ Observation observation(const Station& f, const Station& s) {
     o.horizontal = fittable(f.easting) && fittable(f.northing) && fittable(s.easting) && fittable(s.northing);
     o.vertical = fittable(f.elevation) && fittable(s.elevation);
     return o;
-}
-
-// FIRST's station moved by the transformation. A coordinate is formed when
-// every coordinate it is computed from is present; else it is missing.
-Station moved(const Station& s, const Transform& t) {
-    const double x[3] = {s.easting, s.northing, s.elevation};
-    double y[3];
-    t.apply(x, y);
-    Station out = s;
-    double* to[3] = {&out.easting, &out.northing, &out.elevation};
-    for (int k = 0; k < 3; ++k) {
-        bool formed = present(x[k]);
-        for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
-        *to[k] = formed ? y[k] : missing;
-    }
-    return out;
 }
 
 void pad_name(const std::string& text, char name[comparison::name_length]) {
