@@ -16,22 +16,6 @@ namespace {
 // The messages shown of the lines that do not fit; the rest are counted.
 constexpr std::size_t shown_faults = 20;
 
-bool read_whole(const std::string& path, std::string* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        complain(path, "cannot be read: " + output_platform::reason_text(errno));
-        return false;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    int reason = errno;
-    std::fclose(f);
-    if (failed) complain(path, "cannot be read: " + output_platform::reason_text(reason));
-    return !failed;
-}
-
 void pad_name(const std::string& name, char out[comparison::name_length]) {
     std::memset(out, ' ', comparison::name_length);
     std::memcpy(out, name.data(), name.size());
@@ -52,6 +36,22 @@ bool report_faults(const std::string& path, const PointFile& file, bool skip) {
 
 }  // namespace
 
+bool read_whole_file(const std::string& path, std::string* bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        complain(path, "cannot be read: " + output_platform::reason_text(errno));
+        return false;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    bool failed = std::ferror(f) != 0;
+    int reason = errno;
+    std::fclose(f);
+    if (failed) complain(path, "cannot be read: " + output_platform::reason_text(reason));
+    return !failed;
+}
+
 bool named_like_coordinate_file(const std::string& name) {
     std::size_t cut = name.find_last_of(output_platform::folder_separators);
     std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
@@ -65,7 +65,7 @@ PointsRead read_points(const std::string& path, const PointReading& how, compari
                        ElevationsMissing* elevations, PointInput* input) {
     try {
         std::string bytes;
-        if (!read_whole(path, &bytes)) return PointsRead::trouble;
+        if (!read_whole_file(path, &bytes)) return PointsRead::trouble;
         PointFile file = read_point_file(bytes, how.columns, comparison::name_length);
         if (!file.trouble.empty()) {
             complain(path, file.trouble);

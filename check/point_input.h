@@ -18,6 +18,9 @@ namespace check {
 // a point file.
 bool named_like_coordinate_file(const std::string& name);
 
+// The whole of a file; false, with the message written, when it cannot be read.
+bool read_whole_file(const std::string& path, std::string* bytes);
+
 struct PointInput {
     std::string order;                      // as used
     std::vector<std::string> descriptions;  // per entry of the table; empty when the file has none

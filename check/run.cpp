@@ -4,6 +4,7 @@
 #include "check/run.h"
 
 #include "check/analysis/analysis.h"
+#include "check/analysis/parameters.h"
 #include "check/csv.h"
 #include "check/findings.h"
 #include "check/load.h"
@@ -13,12 +14,15 @@
 #include "check/point_input.h"
 #include "check/report.h"
 #include "check/skipped_lines.h"
+#include "check/text_out.h"
+#include "check/transformed.h"
 #include "check/plan/svg.h"
 #include "comparison/layouts.h"
 #include "records/program.h"
 #include "records/units.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -100,6 +104,12 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
 
 // A file without one complete station is no coordinate file (an empty
 // file, a CSV, a plan view): nothing compared against it can pass.
+// A file opened under a name not like a coordinate file's; not a device,
+// which the record layer reads as it reads a coordinate file.
+bool is_point_file(const std::string& opened) {
+    return !named_like_coordinate_file(opened) && os::exists(opened) && !os::is_folder(opened);
+}
+
 // A point file is opened as a coordinate file is, for the same names and
 // messages, and then read by the point-file reader.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
@@ -110,7 +120,7 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
-    if (!named_like_coordinate_file(*opened) && os::exists(*opened) && !os::is_folder(*opened)) {
+    if (is_point_file(*opened)) {
         records::close_unit(unit);
         const FileOptions& f = options->files;
         PointReading how{f.columns, f.skip_bad_lines, options->negative_elevations};
@@ -128,26 +138,37 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     return table;
 }
 
+// An input of the run, and what it is, for the message.
+struct Input {
+    const std::string& name;
+    std::string_view is;
+};
+
 // An output must not replace one of the files it was made from. A name
 // whose identity cannot be looked at might be one of them.
-void refuse_input_as_output(const std::string& output, const std::string& first, const std::string& second) {
+void refuse_input_as_output(const std::string& output, std::initializer_list<Input> inputs) {
     if (output.empty() || output == "-") return;
     os::FileId out_id;
     int reason = 0;
     os::Identity out = os::identity_of(output, &out_id, &reason);
     if (out == os::Identity::absent) return;
-    for (const std::string& input : {first, second}) {
+    for (const Input& input : inputs) {
         os::FileId in_id;
-        os::Identity in = out == os::Identity::known ? os::identity_of(input, &in_id, &reason) : out;
+        os::Identity in = out == os::Identity::known ? os::identity_of(input.name, &in_id, &reason) : out;
         if (in == os::Identity::unknown) {
-            complain(output, "cannot tell whether it is one of the coordinate files: " + os::reason_text(reason));
+            complain(output, "cannot tell whether it is " + std::string(input.is) + ": " + os::reason_text(reason));
             end(trouble);
         }
         if (in == os::Identity::known && in_id == out_id) {
-            complain(output, "is one of the coordinate files; not replaced");
+            complain(output, "is " + std::string(input.is) + "; not replaced");
             end(trouble);
         }
     }
+}
+
+void refuse_coordinate_files_as_output(const std::string& output, const std::string& first,
+                                       const std::string& second) {
+    refuse_input_as_output(output, {{first, "one of the coordinate files"}, {second, "one of the coordinate files"}});
 }
 
 // A later run would read the output in place of a coordinate file when it
@@ -161,19 +182,58 @@ void warn_if_taken_for_input(const std::string& output) {
     }
 }
 
+// A transformed file is meant to be read as an input: it is not warned of.
 template <typename Write>
-void write_output(const std::string& target, Write write) {
+void write_output(const std::string& target, Write write, bool warn = true) {
     if (target.empty()) return;
     OutputFile file;
     if (!file.open(target)) end(trouble);
-    write(file.stream());
+    if (!write(file.stream())) end(trouble);
     if (!file.commit()) end(trouble);
-    if (target != "-") warn_if_taken_for_input(target);
+    if (warn && target != "-") warn_if_taken_for_input(target);
+}
+
+// FIRST, as read, for the transformed file.
+TransformedInput transformed_input(const std::string& name, const StationTable& table, const PointInput& points) {
+    return {name, !is_point_file(name), &table, &points.descriptions,
+            options->negative_elevations};
+}
+
+// The names of SECOND's stations that the fit used ('+') or left out ('-').
+std::vector<std::string> fit_stations(const Analysis& a, const StationTable& second, char role) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < second.count(); ++i) {
+        if (fit_role(a, i) == role) names.emplace_back(shown_name(second[i]));
+    }
+    return names;
+}
+
+// --apply: IN read as FIRST is, moved by the saved fit, written to OUT.
+[[noreturn]] void apply_saved_fit() {
+    const Options& o = *options;
+    std::string text, why;
+    SavedFit fit;
+    if (!read_whole_file(o.files.apply, &text)) end(trouble);
+    if (!read_parameters(text, &fit, &why)) {
+        complain(o.files.apply, why);
+        end(trouble);
+    }
+    std::string in_name;
+    ElevationsMissing elevations;
+    PointInput points;
+    std::unique_ptr<StationTable> in =
+        read_coordinate_file(comparison::first_file_unit, o.first, &in_name, &elevations, &points);
+    refuse_input_as_output(o.second, {{in_name, "IN, the file --apply reads"},
+                                      {o.files.apply, "the parameter file --apply reads"}});
+    TransformedInput source = transformed_input(in_name, *in, points);
+    write_output(o.second, [&](std::FILE* f) { return write_transformed(f, o.second, source, fit.transform); }, false);
+    end(within_tolerance);
 }
 
 void check_files() {
     started = true;
     const Options& o = *options;
+    if (!o.files.apply.empty()) apply_saved_fit();
     std::string first_name, second_name;
     ElevationsMissing first_elevations, second_elevations;
     PointInput first_points, second_points;
@@ -181,8 +241,9 @@ void check_files() {
         read_coordinate_file(comparison::first_file_unit, o.first, &first_name, &first_elevations, &first_points);
     std::unique_ptr<StationTable> second =
         read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations, &second_points);
-    for (const std::string* output : {&o.csv, &o.svg, &o.files.report}) {
-        refuse_input_as_output(*output, first_name, second_name);
+    for (const std::string* output :
+         {&o.csv, &o.svg, &o.files.report, &o.files.transformed, &o.files.parameters, &o.files.dxf}) {
+        refuse_coordinate_files_as_output(*output, first_name, second_name);
     }
 
     Analysis analysis;
@@ -200,14 +261,23 @@ void check_files() {
               &first_points.descriptions, &second_points.descriptions};
     PlanView plan(in, findings);
     if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
-    write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
-    write_output(o.svg, [&](std::FILE* f) { plan.write(f); });
+    write_output(o.csv, [&](std::FILE* f) { return write_csv(f, in), true; });
+    write_output(o.svg, [&](std::FILE* f) { return plan.write(f), true; });
+    if (analysis.fit) {
+        TransformedInput source = transformed_input(first_name, *first, first_points);
+        const Transform& t = analysis.fit->fit.transform;
+        write_output(o.files.transformed, [&](std::FILE* f) { return write_transformed(f, o.files.transformed, source, t); },
+                     false);
+        FitToSave saved{&*analysis.fit, first_name, second_name, fit_stations(analysis, *second, '+'),
+                        fit_stations(analysis, *second, '-')};
+        write_output(o.files.parameters, [&](std::FILE* f) { return write_parameters(f, saved), true; });
+    }
     auto report = [&](std::FILE* f) {
         write_report(f, in, findings, o.list);
         write_skipped_lines(f, first_points.skipped, second_points.skipped, o.list);
     };
     if (!o.files.report.empty()) {
-        write_output(o.files.report, report);
+        write_output(o.files.report, [&](std::FILE* f) { return report(f), true; });
     } else if (o.csv != "-" && o.svg != "-") {
         std::FILE* out = os::standard_output();
         report(out);

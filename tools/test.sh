@@ -42,6 +42,10 @@ need libxml2-utils -- command -v xmllint
 need mandoc -- command -v mandoc
 need libeigen3-dev -- test -f /usr/include/eigen3/Eigen/Core
 need python3-numpy -- /usr/bin/python3 -c 'import numpy'
+# Its parameter files (JSON, read and written with nlohmann-json) and PROJ's
+# cct, which checks their pipeline strings.
+need nlohmann-json3-dev -- test -f /usr/include/nlohmann/json.hpp
+need proj-bin -- command -v cct
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "installing ${missing[*]}"
     # shellcheck source=tools/apt_install.sh
@@ -144,7 +148,7 @@ step "the README's first command on a fresh copy of the sources" tools/test_firs
 step "sanitizer build (ASan, UBSan)" sanitizer_build
 step "sanitizer tests" sanitizer_tests
 
-fuzz_targets=(record_input comparison real_fields record_output tolerance point_file)
+fuzz_targets=(record_input comparison real_fields record_output tolerance point_file parameters)
 for target in "${fuzz_targets[@]}"; do
     if [[ $fuzz_seconds -gt 0 ]]; then
         step "fuzzing $target, ${fuzz_seconds} s" fuzz "$target"
