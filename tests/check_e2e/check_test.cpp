@@ -156,20 +156,23 @@ TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
         << r.out;
 }
 
+// One name more than 20 is cut, and gets the note; exactly 20 are all shown,
+// without it.
 TEST(Report, UnmatchedNamesTheFirst20OrAll) {
     std::vector<Written> first, second;
-    for (int i = 0; i < 25; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
-    for (int i = 0; i < 3; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
+    for (int i = 0; i < 21; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
+    for (int i = 0; i < 20; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
     TempDir dir;
     write_files(dir, first, second);
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 1) << "nothing compared";
-    EXPECT_NE(r.out.find("Only in FIRST: 25 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 3\n  S0\n  S1\n  S2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Only in FIRST: 21 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 20\n  S0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  S18\n  S19\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("F20"), std::string::npos);
     r = check(dir, {"--list", "A", "B"});
-    EXPECT_NE(r.out.find("Only in FIRST: 25\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  F19\n  F20\n  F21\n  F22\n  F23\n  F24\nOnly in SECOND: 3\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Only in FIRST: 21\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\n  F20\nOnly in SECOND: 20\n"), std::string::npos) << r.out;
 }
 
 TEST(Csv, OneRowPerStationOfEitherFile) {

@@ -3,8 +3,8 @@
 // that has dropped or a disk with a bad block. Linux only.
 //
 //   IO_FAULT_FILE   the file, exactly as the program names it to open or to
-//                   look at; "*SUFFIX" for any name that ends so; "&1" for
-//                   standard output as the program found it
+//                   look at; "*SUFFIX" for any name that ends so; "&0" or
+//                   "&1" for standard input or output as the program found it
 //   IO_FAULT_OP     the calls that fail: read (read, pread), write, close,
 //                   stat (by name), cut (ftruncate), sync (fsync), open
 //   IO_FAULT_AFTER  bytes that pass before the reads or writes fail (0)
@@ -86,8 +86,13 @@ std::size_t passed = 0;
 long calls = 0;
 
 int faulty_descriptor() {
-    static const bool standard_output = fault().file != nullptr && std::strcmp(fault().file, "&1") == 0;
-    if (standard_output && faulty_fd == -1) faulty_fd = STDOUT_FILENO;
+    static const int standard = [] {
+        const char* file = fault().file;
+        if (file == nullptr || file[0] != '&') return -1;
+        if (std::strcmp(file, "&0") == 0) return STDIN_FILENO;
+        return std::strcmp(file, "&1") == 0 ? STDOUT_FILENO : -1;
+    }();
+    if (standard >= 0 && faulty_fd == -1) faulty_fd = standard;
     return faulty_fd;
 }
 
