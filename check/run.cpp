@@ -16,6 +16,7 @@
 #include "check/skipped_lines.h"
 #include "check/text_out.h"
 #include "check/transformed.h"
+#include "check/plan/dxf.h"
 #include "check/plan/svg.h"
 #include "comparison/layouts.h"
 #include "records/program.h"
@@ -263,6 +264,7 @@ void check_files() {
     if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
     write_output(o.csv, [&](std::FILE* f) { return write_csv(f, in), true; });
     write_output(o.svg, [&](std::FILE* f) { return plan.write(f), true; });
+    write_output(o.files.dxf, [&](std::FILE* f) { return write_dxf(f, in, findings), true; });
     if (analysis.fit) {
         TransformedInput source = transformed_input(first_name, *first, first_points);
         const Transform& t = analysis.fit->fit.transform;

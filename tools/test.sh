@@ -49,6 +49,9 @@ need python3-numpy -- /usr/bin/python3 -c 'import numpy'
 # cct, which checks their pipeline strings.
 need nlohmann-json3-dev -- test -f /usr/include/nlohmann/json.hpp
 need proj-bin -- command -v cct
+# Its DXF plan, read back by two readers of its own kind.
+need python3-ezdxf -- /usr/bin/python3 -c 'import ezdxf'
+need gdal-bin -- test -x /usr/bin/ogrinfo
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "installing ${missing[*]}"
     # shellcheck source=tools/apt_install.sh
