@@ -2,6 +2,7 @@
 // missing); the elevation as read decides what the companion keeps.
 #include "check/load.h"
 
+#include "check/progress.h"
 #include "comparison/stations.h"
 #include "records/units.h"
 
@@ -33,6 +34,7 @@ bool load(std::int32_t unit, bool negative_elevations, comparison::StationTable&
     bool room = true;
     while (room && reader.next(&station)) {
         station.elevation = reader.elevation_as_read();
+        if ((table.count() & 4095) == 0) progress().tick();
         room = add_as_read(station, negative_elevations, table, elevations);
     }
     records::close_unit(unit);

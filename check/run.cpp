@@ -12,6 +12,7 @@
 #include "check/output_file.h"
 #include "check/output_platform.h"
 #include "check/point_input.h"
+#include "check/progress.h"
 #include "check/report.h"
 #include "check/skipped_lines.h"
 #include "check/text_out.h"
@@ -50,6 +51,7 @@ std::string_view message_of(Status code) {
 }
 
 [[noreturn]] void end(int status) {
+    progress().clear();
     std::fflush(os::standard_output());
     records::end_run(status);
 }
@@ -118,6 +120,7 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
                                                    PointInput* points) {
     std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
+    progress().stage("reading " + name);
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
     reading = *opened;
@@ -247,16 +250,19 @@ void check_files() {
         refuse_coordinate_files_as_output(*output, first_name, second_name);
     }
 
+    progress().stage(o.analysis.fit ? "fitting" : "matching");
     Analysis analysis;
     Analysed analysed = analyse(*first, *second, o, &analysis);
     if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
     if (analysed == Analysed::trouble) end(trouble);
+    progress().stage("comparing");
     Findings findings;
     auto judged = [&](std::size_t i, const Pair& p) { judge(o, i, p, &analysis); };
     if (!find(*analysis.working, *second, o.tolerances, &findings, judged)) {
         records::fail_run(records::Cause::no_memory);
     }
     finish_judging(&analysis);
+    progress().stage("writing");
     Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
               first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis,
               &first_points.descriptions, &second_points.descriptions};
