@@ -375,6 +375,26 @@ same check_rigid_stable resurvey '' --fit rigid --stable STABLE.TXT --csv - DEPO
 same check_shift_sites resurvey '' --fit shift --match-radius 0.3 --sigma 0.004,0.006 --list SITE1 SITE2
 same check_loop_big no_setup '' --fit helmert --sigma 0.004 --horizontal 0.02 BIG1 BIG2
 same check_fit_trouble resurvey '' --fit similarity --stable MISSING.TXT DEPOT1 DEPOT2
+# Point files in, the fit written out and applied, the DXF plan, the report
+# to a file: the same bytes in every file.
+point_files() {
+    resurvey
+    printf '\xef\xbb\xbfPoint,Northing,Easting,Elevation,Code\r\n# detail\r\nK1,4203250.12,512400.55,105.812,KERB\r\n' >DETAIL1.csv
+    printf '"MH7",4203301.007,512455.315,,"MANHOLE, COVER"\r\nbad line\r\n' >>DETAIL1.csv
+    printf 'T01 512381.7945 4203369.7711 107.3823\nCP01\t512525.9827  4203211.1399 105.4454\n' >DEPOT.txt
+    printf '{"format": "stadiff-check fit", "version": 1, "model": "helmert", "transformation": {' >fit.json
+    printf '"origin": [512510.9172, 4203211.1399, 104.9514], "shift": [0.1298726144252544, ' >>fit.json
+    printf '-0.07736678657523867, 0.030039999999997923], "matrix": [[1.382759821815491e-05, ' >>fit.json
+    printf '-9.61444167640087e-05, 0], [9.61444167640087e-05, 1.382759821815491e-05, 0], [0, 0, 0]]}}\n' >>fit.json
+}
+same check_point_files point_files '' --columns PENZ --csv rows.csv --report report.txt DEPOT1 DEPOT.txt
+same check_bad_line point_files '' DEPOT1 DETAIL1.csv
+same check_skipped_line point_files '' --skip-bad-lines --csv - DEPOT1 DETAIL1.csv
+same check_fit_files point_files '' --fit helmert -t 0.01 --sigma 0.003 --transformed T.XYZ --parameters fit2.json --dxf fit.dxf DEPOT1 DEPOT2
+same check_similarity_files point_files '' --fit similarity --stable STABLE.TXT --transformed T.csv --parameters fit2.json DEPOT1 DEPOT2
+same check_apply_points point_files '' --apply fit.json --skip-bad-lines DETAIL1.csv DETAIL2.csv
+same check_apply_records point_files '' --apply fit.json DEPOT1 DEPOT1T.XYZ
+same check_apply_refused point_files '' --apply fit.json DEPOT1.XYZ fit.json
 reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the unit tests built for Windows -------------------------------------------

@@ -17,15 +17,10 @@
 namespace {
 
 using check_e2e::check;
+using check_e2e::four_decimals;
 using check_e2e::lines;
 using check_e2e::Written;
 using harness::TempDir;
-
-std::string text4(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.4f", v);
-    return b;
-}
 
 // FIRST a site of 30 stations over 600 m and 60 m of height; SECOND its
 // image under a 3D similarity (10", -6", 25"; +12 ppm; a shift) with a
@@ -46,9 +41,9 @@ void write_similar_pair(const TempDir& dir) {
         auto noise = [&] { return 0.001 * (spread(random) - 0.5); };
         std::string name = "C" + std::to_string(i);
         bool no_z = i == 7;
-        first.push_back({name, text4(x), text4(y), no_z ? "" : text4(z)});
-        second.push_back({name, text4(e2 + noise() + (i == 3 ? 0.2 : 0)), text4(n2 + noise()),
-                          text4(z2 + noise() + (i == 11 ? 0.1 : 0))});
+        first.push_back({name, four_decimals(x), four_decimals(y), no_z ? "" : four_decimals(z)});
+        second.push_back({name, four_decimals(e2 + noise() + (i == 3 ? 0.2 : 0)), four_decimals(n2 + noise()),
+                          four_decimals(z2 + noise() + (i == 11 ? 0.1 : 0))});
         if (!no_z) stable += name + "\n";
     }
     check_e2e::write_files(dir, first, second);

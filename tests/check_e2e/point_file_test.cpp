@@ -23,11 +23,7 @@ const std::string try_skip = "--skip-bad-lines passes over the lines that do not
 std::vector<Written> stations(unsigned seed, bool second) {
     std::mt19937 random(seed);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    auto text = [](double v) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.4f", v);
-        return std::string(b);
-    };
+    auto text = check_e2e::four_decimals;
     std::vector<Written> out;
     for (int i = 0; i < 300; ++i) {
         double e = 500000 + uniform(0, 2000), n = 4200000 + uniform(0, 2000), z = 100 + uniform(-150, 50);
