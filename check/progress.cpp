@@ -13,8 +13,10 @@ namespace check {
 Progress::Progress(std::FILE* stream, bool terminal, Clock::duration delay)
     : stream_(stream), terminal_(terminal), start_(Clock::now()), delay_(delay) {}
 
+// A control byte of a file name would reach the terminal as a command.
 void Progress::stage(std::string_view what) {
     stage_ = what;
+    for (char& c : stage_) c = static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
     shown_at_ = {};
     tick();
 }

@@ -186,6 +186,14 @@ void warn_if_taken_for_input(const std::string& output) {
     }
 }
 
+// The report goes to standard output only when no other output does.
+bool an_output_on_standard_output(const Options& o) {
+    for (const std::string* output : {&o.csv, &o.svg, &o.files.dxf, &o.files.transformed, &o.files.parameters}) {
+        if (*output == "-") return true;
+    }
+    return false;
+}
+
 // A transformed file is meant to be read as an input: it is not warned of.
 template <typename Write>
 void write_output(const std::string& target, Write write, bool warn = true) {
@@ -286,7 +294,7 @@ void check_files() {
     };
     if (!o.files.report.empty()) {
         write_output(o.files.report, [&](std::FILE* f) { return report(f), true; });
-    } else if (o.csv != "-" && o.svg != "-") {
+    } else if (!an_output_on_standard_output(o)) {
         std::FILE* out = os::standard_output();
         report(out);
         if (std::fflush(out) != 0 || std::ferror(out)) {

@@ -151,7 +151,8 @@ void write_parameters(std::FILE* stream, const FitToSave& s) {
                             {"matrix", matrix}}},
         {"proj", {{"pipeline", proj_pipeline(f.model, t)}, {"convention", proj_convention(f.model)}}},
     };
-    std::string text = j.dump(2) + "\n";
+    // A file or station name need not be UTF-8: a byte that is not shows as U+FFFD.
+    std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 

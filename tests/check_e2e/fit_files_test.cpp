@@ -256,3 +256,28 @@ TEST(FitFiles, WhatApplyRefusesEndsWithStatus2AndSaysWhich) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name of Latin-1 bytes is no UTF-8: the parameter file shows the
+// byte as U+FFFD and is still read back. An output on standard output
+// takes the report's place there.
+TEST(FitFiles, NamesThatAreNotUtf8AndOutputsOnStandardOutput) {
+    TempDir dir;
+    write_similar_pair(dir);
+    dir.write("\xC9T\xC9.XYZ", dir.read("A.XYZ"));
+    harness::Result r = check(dir, {"--fit", "rigid", "--parameters", "fit.json", "\xC9T\xC9.XYZ", "B.XYZ"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(dir.read("fit.json").find("\"first\": \"\xEF\xBF\xBDT\xEF\xBF\xBD.XYZ\""), std::string::npos);
+    EXPECT_EQ(check(dir, {"--apply", "fit.json", "A.XYZ", "out.csv"}).exit_code, 0);
+
+    r = check(dir, {"--fit", "rigid", "--transformed", "-", "A.XYZ", "B.XYZ"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines(r.out, "\r\n").size(), lines(dir.read("A.XYZ"), "\r\n").size());
+    EXPECT_EQ(r.out.find("Stations"), std::string::npos);
+    r = check(dir, {"--fit", "rigid", "--parameters", "-", "A.XYZ", "B.XYZ"});
+    EXPECT_EQ(r.out.rfind("{\n  \"format\": \"stadiff-check fit\",\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Stations"), std::string::npos);
+}
+
+}  // namespace

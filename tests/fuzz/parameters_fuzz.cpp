@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     robust.fit.transform = fit.transform;
     std::FILE* f = std::tmpfile();
     if (f == nullptr) return 0;
-    check::write_parameters(f, {&robust, "A", "B", {}, {}});
+    // Names of any bytes, as file and station names may be.
+    std::string name = text.substr(0, 8);
+    check::write_parameters(f, {&robust, name, "B", {name}, {}});
     std::string again(static_cast<std::size_t>(std::ftell(f)), '\0');
     std::rewind(f);
     expect(std::fread(again.data(), 1, again.size(), f) == again.size(), "its own file read");
