@@ -107,10 +107,13 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
 
 // A file without one complete station is no coordinate file (an empty
 // file, a CSV, a plan view): nothing compared against it can pass.
-// A file opened under a name not like a coordinate file's; not a device,
-// which the record layer reads as it reads a coordinate file.
+// A regular file opened under a name not like a coordinate file's: a
+// device (CON, a FIFO) is read by the record layer as a coordinate file.
 bool is_point_file(const std::string& opened) {
-    return !named_like_coordinate_file(opened) && os::exists(opened) && !os::is_folder(opened);
+    if (named_like_coordinate_file(opened)) return false;
+    os::Target target;
+    int reason = 0;
+    return os::look_at_target(opened, &target, &reason) && target.kind == os::Target::Kind::regular;
 }
 
 // A point file is opened as a coordinate file is, for the same names and

@@ -164,6 +164,7 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
     }
     a->fit.emplace();
     if (!fit_robustly(f.observations, choice, &*a->fit)) throw std::bad_alloc();
+    settle(&a->fit->fit.transform);
     a->roles.assign(f.observations.size(), 0);
     for (std::size_t k = 0; k < f.observations.size(); ++k) {
         if (usable(choice.model, f.observations[k])) a->roles[k] = a->fit->used[k] ? '+' : '-';

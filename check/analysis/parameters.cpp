@@ -6,6 +6,7 @@
 #include "check/analysis/parameters.h"
 
 #include "check/analysis/proj_pipeline.h"
+#include "check/plan/scale.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +22,19 @@ constexpr const char* format_name = "stadiff-check fit";
 constexpr double largest_coordinate = 1e14;  // metres: beyond any survey
 constexpr double largest_matrix_entry = 10;  // a turn and a scale of a few times
 
-double tidy(double x) { return x == 0 ? 0.0 : x; }  // no "-0.0"
+// A figure shown, the same on every platform: metres to 2^-30 m, angles
+// and scales to 30 significant bits; no "-0.0".
+double tidy(double x, const char* unit = "m") {
+    if (x == 0) return 0.0;
+    return std::string_view(unit) == "m" ? on_grid(x, 30) : static_cast<double>(settled(x));
+}
+
+// A number of the transformation, already settled: as it is; no "-0.0".
+double exact(double x) { return x == 0 ? 0.0 : x; }
 
 Json estimate(const char* name, const Estimate& e, const char* unit) {
-    return Json{{"name", name}, {"value", tidy(e.value)}, {"standard_error", tidy(e.standard_error)}, {"unit", unit}};
+    return Json{{"name", name}, {"value", tidy(e.value, unit)}, {"standard_error", tidy(e.standard_error, unit)},
+                {"unit", unit}};
 }
 
 Json parameters_of(const FitResult& f) {
@@ -42,7 +52,7 @@ Json parameters_of(const FitResult& f) {
     return list;
 }
 
-Json triple(const double v[3]) { return Json::array({tidy(v[0]), tidy(v[1]), tidy(v[2])}); }
+Json triple(const double v[3]) { return Json::array({exact(v[0]), exact(v[1]), exact(v[2])}); }
 
 std::optional<Model> model_named(const std::string& name) {
     for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {

@@ -3,8 +3,13 @@
 // x0 + s (x cos theta + y sin theta, -x sin theta + y cos theta), and its
 // exact 3D Helmert in the position-vector convention to t + (1 + s/10^6)
 // Rx(rx) Ry(ry) Rz(rz) x. Numbers are written in the shortest form that
-// reads back as the same double, the same on every platform.
+// reads back as the same double; each is first held to a grid (on_grid,
+// settled), for the same bytes on every platform whatever precision its
+// arithmetic carries: translations to 2^-30 m, angles and scales to 30
+// significant bits (a scale factor near 1 by its difference from 1).
 #include "check/analysis/proj_pipeline.h"
+
+#include "check/plan/scale.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,10 +28,13 @@ std::string number(double x) {
 // The translation of M x + translation.
 void translation(const Transform& t, double out[3]) {
     for (int k = 0; k < 3; ++k) {
-        out[k] = t.a[k];
-        for (int l = 0; l < 3; ++l) out[k] -= t.b[k][l] * t.origin[l];
+        double x = t.a[k];
+        for (int l = 0; l < 3; ++l) x -= t.b[k][l] * t.origin[l];
+        out[k] = on_grid(x, 30);
     }
 }
+
+double angle(double radians) { return static_cast<double>(settled(radians * seconds_per_radian)); }
 
 }  // namespace
 
@@ -50,8 +58,8 @@ std::string proj_pipeline(Model model, const Transform& t) {
     }
     if (model != Model::similarity) {
         double m00 = 1 + t.b[0][0], m10 = t.b[1][0];
-        double theta = -std::atan2(m10, m00) * seconds_per_radian;
-        double s = model == Model::rigid ? 1 : std::hypot(m00, m10);
+        double theta = angle(-std::atan2(m10, m00));
+        double s = model == Model::rigid ? 1 : 1 + static_cast<double>(settled(std::hypot(m00, m10) - 1));
         return "+proj=pipeline +step +proj=helmert +x=" + number(x0[0]) + " +y=" + number(x0[1]) +
                " +theta=" + number(theta) + " +s=" + number(s) + " +step +proj=affine +zoff=" + number(x0[2]);
     }
@@ -65,8 +73,8 @@ std::string proj_pipeline(Model model, const Transform& t) {
     double rx = std::atan2(-m[1][2], m[2][2]), ry = std::asin(std::fmax(-1.0, std::fmin(1.0, m[0][2] / scale)));
     double rz = std::atan2(-m[0][1], m[0][0]);
     return "+proj=helmert +x=" + number(x0[0]) + " +y=" + number(x0[1]) + " +z=" + number(x0[2]) +
-           " +rx=" + number(rx * seconds_per_radian) + " +ry=" + number(ry * seconds_per_radian) +
-           " +rz=" + number(rz * seconds_per_radian) + " +s=" + number((scale - 1) * 1e6) +
+           " +rx=" + number(angle(rx)) + " +ry=" + number(angle(ry)) + " +rz=" + number(angle(rz)) +
+           " +s=" + number(static_cast<double>(settled((scale - 1) * 1e6))) +
            " +convention=position_vector +exact";
 }
 
