@@ -3,10 +3,8 @@
 #include "check/point_input.h"
 
 #include "check/message.h"
-#include "check/output_platform.h"
+#include "platform/platform.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -37,23 +35,15 @@ bool report_faults(const std::string& path, const PointFile& file, bool skip) {
 }  // namespace
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        complain(path, "cannot be read: " + output_platform::reason_text(errno));
+    if (int reason = platform::read_whole_file(path, bytes); reason != 0) {
+        complain(path, "cannot be read: " + platform::reason_text(reason));
         return false;
     }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    int reason = errno;
-    std::fclose(f);
-    if (failed) complain(path, "cannot be read: " + output_platform::reason_text(reason));
-    return !failed;
+    return true;
 }
 
 bool named_like_coordinate_file(const std::string& name) {
-    std::size_t cut = name.find_last_of(output_platform::folder_separators);
+    std::size_t cut = name.find_last_of(platform::folder_separators);
     std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
     if (leaf.size() < 4) return false;
     std::string end = leaf.substr(leaf.size() - 4);

@@ -5,8 +5,9 @@
 
 #include "check/message.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
-#include <unistd.h>
 
 namespace check {
 
@@ -47,7 +48,7 @@ void Progress::clear() {
 }
 
 Progress& progress() {
-    static Progress p(stderr, isatty(2) != 0, std::chrono::seconds(2));
+    static Progress p(stderr, platform::is_terminal(platform::standard_error()), std::chrono::seconds(2));
     return p;
 }
 

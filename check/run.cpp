@@ -10,7 +10,6 @@
 #include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
-#include "check/output_platform.h"
 #include "check/point_input.h"
 #include "check/progress.h"
 #include "check/report.h"
@@ -20,11 +19,10 @@
 #include "check/plan/dxf.h"
 #include "check/plan/svg.h"
 #include "comparison/layouts.h"
+#include "platform/platform.h"
 #include "records/program.h"
 #include "records/units.h"
 
-#include <cerrno>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,11 +32,10 @@ namespace {
 
 using records::Status;
 
-namespace os = output_platform;
-
 const Options* options = nullptr;
 bool started = false;  // the start-up is over and the run has begun
 std::string reading;   // the file being read, for the reporter's message
+InputFiles inputs;     // the files read, which no output replaces
 
 // The longest name an open takes.
 constexpr std::size_t longest_name = 259;
@@ -52,16 +49,22 @@ std::string_view message_of(Status code) {
 
 [[noreturn]] void end(int status) {
     progress().clear();
-    std::fflush(os::standard_output());
+    std::fflush(platform::standard_output_stream());
     records::end_run(status);
 }
 
 // Also the report of a failed start-up, before any output exists.
-int report_trouble(std::string_view, std::string_view message) {
+// A read that the platform failed names the platform's reason.
+int report_trouble(std::string_view, std::string_view message, std::string_view reason) {
     OutputFile::discard_unfinished();
-    if (started) std::fflush(os::standard_output());
+    if (started) std::fflush(platform::standard_output_stream());
     std::string_view stage = started ? "comparison" : "start-up";
-    complain(reading.empty() ? stage : std::string_view(reading), message);
+    std::string_view name = reading.empty() ? stage : std::string_view(reading);
+    if (reason.empty()) {
+        complain(name, message);
+    } else {
+        complain(name, std::string(message).append(": ").append(reason));
+    }
     return trouble;
 }
 
@@ -71,7 +74,7 @@ Status open_as(std::int32_t unit, const std::string& name) {
 
 // Why the name could not be opened: a folder in plain words.
 std::string why_not_opened(const std::string& name, Status s) {
-    return os::is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
+    return platform::is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
 }
 
 // Connects the unit to the file of the name, or of the name with .XYZ added
@@ -89,7 +92,7 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     Status s = open_as(unit, name);
     if (s == 0) return name;
     const Status not_found = records::failure_code(records::Cause::file_not_found);
-    bool folder = os::is_folder(name);
+    bool folder = platform::is_folder(name);
     std::string completed = name + ".XYZ";
     if ((s == not_found || folder) && completed.size() <= longest_name) {
         Status t = open_as(unit, completed);
@@ -111,9 +114,9 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
 // device (CON, a FIFO) is read by the record layer as a coordinate file.
 bool is_point_file(const std::string& opened) {
     if (named_like_coordinate_file(opened)) return false;
-    os::Target target;
+    platform::Target target;
     int reason = 0;
-    return os::look_at_target(opened, &target, &reason) && target.kind == os::Target::Kind::regular;
+    return platform::look_at_target(opened, &target, &reason) && target.kind == platform::Target::Kind::regular;
 }
 
 // A point file is opened as a coordinate file is, for the same names and
@@ -126,6 +129,8 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     progress().stage("reading " + name);
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
+    records::FileIdentity id;
+    if (records::unit_identity(unit, &id)) inputs.push_back({id.volume, id.index});
     reading = *opened;
     if (is_point_file(*opened)) {
         records::close_unit(unit);
@@ -145,46 +150,13 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     return table;
 }
 
-// An input of the run, and what it is, for the message.
-struct Input {
-    const std::string& name;
-    std::string_view is;
-};
-
-// An output must not replace one of the files it was made from. A name
-// whose identity cannot be looked at might be one of them.
-void refuse_input_as_output(const std::string& output, std::initializer_list<Input> inputs) {
-    if (output.empty() || output == "-") return;
-    os::FileId out_id;
-    int reason = 0;
-    os::Identity out = os::identity_of(output, &out_id, &reason);
-    if (out == os::Identity::absent) return;
-    for (const Input& input : inputs) {
-        os::FileId in_id;
-        os::Identity in = out == os::Identity::known ? os::identity_of(input.name, &in_id, &reason) : out;
-        if (in == os::Identity::unknown) {
-            complain(output, "cannot tell whether it is " + std::string(input.is) + ": " + os::reason_text(reason));
-            end(trouble);
-        }
-        if (in == os::Identity::known && in_id == out_id) {
-            complain(output, "is " + std::string(input.is) + "; not replaced");
-            end(trouble);
-        }
-    }
-}
-
-void refuse_coordinate_files_as_output(const std::string& output, const std::string& first,
-                                       const std::string& second) {
-    refuse_input_as_output(output, {{first, "one of the coordinate files"}, {second, "one of the coordinate files"}});
-}
-
 // A later run would read the output in place of a coordinate file when it
 // is named like one, or when it is NAME beside NAME.XYZ: given NAME, a run
 // opens NAME and tries NAME.XYZ only when NAME is no file.
 void warn_if_taken_for_input(const std::string& output) {
     if (named_like_coordinate_file(output)) {
         complain(output, "warning: named like a coordinate file; a later run may read it as one");
-    } else if (os::exists(output + ".XYZ")) {
+    } else if (platform::exists(output + ".XYZ")) {
         complain(output, "warning: a later run naming " + output + " reads this file in place of " + output + ".XYZ");
     }
 }
@@ -201,7 +173,7 @@ bool an_output_on_standard_output(const Options& o) {
 template <typename Write>
 void write_output(const std::string& target, Write write, bool warn = true) {
     if (target.empty()) return;
-    OutputFile file;
+    OutputFile file(inputs);
     if (!file.open(target)) end(trouble);
     if (!write(file.stream())) end(trouble);
     if (!file.commit()) end(trouble);
@@ -223,6 +195,26 @@ std::vector<std::string> fit_stations(const Analysis& a, const StationTable& sec
     return names;
 }
 
+// OUT must be neither IN (the last input read) nor the parameter file: said
+// in these words before the output's own refusal, which also guards both.
+void refuse_apply_output(const std::string& out, const std::string& fit_file) {
+    platform::Target fit, target;
+    int reason = 0;
+    bool fit_known = platform::look_at_target(fit_file, &fit, &reason) && fit.kind != platform::Target::Kind::absent;
+    bool in_known = !inputs.empty();
+    if (fit_known) inputs.push_back(fit.id);
+    if (out == "-" || !platform::look_at_target(out, &target, &reason)) return;  // the output says why
+    if (target.kind == platform::Target::Kind::absent) return;
+    if (in_known && target.id == inputs.front()) {
+        complain(out, "is IN, the file --apply reads; not replaced");
+        end(trouble);
+    }
+    if (fit_known && target.id == fit.id) {
+        complain(out, "is the parameter file --apply reads; not replaced");
+        end(trouble);
+    }
+}
+
 // --apply: IN read as FIRST is, moved by the saved fit, written to OUT.
 [[noreturn]] void apply_saved_fit() {
     const Options& o = *options;
@@ -238,8 +230,7 @@ std::vector<std::string> fit_stations(const Analysis& a, const StationTable& sec
     PointInput points;
     std::unique_ptr<StationTable> in =
         read_coordinate_file(comparison::first_file_unit, o.first, &in_name, &elevations, &points);
-    refuse_input_as_output(o.second, {{in_name, "IN, the file --apply reads"},
-                                      {o.files.apply, "the parameter file --apply reads"}});
+    refuse_apply_output(o.second, o.files.apply);
     TransformedInput source = transformed_input(in_name, *in, points);
     write_output(o.second, [&](std::FILE* f) { return write_transformed(f, o.second, source, fit.transform); }, false);
     end(within_tolerance);
@@ -258,7 +249,7 @@ void check_files() {
         read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations, &second_points);
     for (const std::string* output :
          {&o.csv, &o.svg, &o.files.report, &o.files.transformed, &o.files.parameters, &o.files.dxf}) {
-        refuse_coordinate_files_as_output(*output, first_name, second_name);
+        if (!may_replace(*output, inputs)) end(trouble);
     }
 
     progress().stage(o.analysis.fit ? "fitting" : "matching");
@@ -298,10 +289,11 @@ void check_files() {
     if (!o.files.report.empty()) {
         write_output(o.files.report, [&](std::FILE* f) { return report(f), true; });
     } else if (!an_output_on_standard_output(o)) {
-        std::FILE* out = os::standard_output();
+        std::FILE* out = platform::standard_output_stream();
         report(out);
-        if (std::fflush(out) != 0 || std::ferror(out)) {
-            complain("standard output", "cannot write: " + os::reason_text(errno));
+        platform::WriteOutcome w = platform::flush_stream(out);
+        if (w.error != platform::WriteError::none) {
+            complain("standard output", "cannot write: " + platform::reason_text(w.reason));
             end(trouble);
         }
     }
@@ -314,7 +306,7 @@ void check_files() {
 
 void run_check(int argc, char** argv, const Options& o) {
     options = &o;
-    os::remove_temporary_on_termination();
+    platform::remove_temporary_on_termination();
     records::set_failure_reporter(report_trouble);
     records::run_program(argc, argv, check_files);
 }

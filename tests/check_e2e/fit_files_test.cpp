@@ -213,8 +213,8 @@ TEST(FitFiles, WhatApplyRefusesEndsWithStatus2AndSaysWhich) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--apply", "none.json", "A.XYZ", "out.XYZ"}, "none.json: cannot be read: No such file or directory"},
-        {{"--apply", "folder.json", "A.XYZ", "out.XYZ"}, "folder.json: cannot be read: Is a directory"},
+        {{"--apply", "none.json", "A.XYZ", "out.XYZ"}, "none.json: cannot be read: no such file or directory"},
+        {{"--apply", "folder.json", "A.XYZ", "out.XYZ"}, "folder.json: cannot be read: is a directory"},
         {{"--apply", "broken.json", "A.XYZ", "out.XYZ"}, "broken.json: is not JSON"},
         {{"--apply", "other.json", "A.XYZ", "out.XYZ"},
          "other.json: is no parameter file of stadiff-check (no \"format\": \"stadiff-check fit\")"},

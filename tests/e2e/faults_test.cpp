@@ -320,19 +320,26 @@ TEST(Faults, ReadsThatFailOrComeShort) {
     });
 }
 
-// A name whose identity cannot be looked at (the look fails with EIO) may
-// be a file another unit holds: refused as one, for every kind of refused
-// name, so that no output can replace an input. While no unit holds a file
-// there is nothing it could be.
+// The same file on two units is told by the identity of the opened handle,
+// never by a look at the name apart from it: no look that fails, with EIO
+// or with EACCES (which would tell of nothing there), can let an open pass
+// a coordinate file off as a new report. Each look at a name given again
+// fails in turn: its existence (a report's), whether it is a FIFO, and the
+// look on the opened handle, which the open answers by trying again. While
+// no unit holds a file there is nothing it could be.
 TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
     SKIP_UNDER_EMULATOR("preloads a Linux library");
     using enum Shown;
     const std::vector<Shown> second_again = {first, second, retry, second, report};
     const std::vector<Shown> report_again = {first, second, report, report};
+    const std::vector<Shown> report_twice_again = {first, second, report, report, report};
+    const std::string both_again = "A\nB\nA.XYZ\nB.XYZ\nR\n";
     run_fault_rows({
         {"the first file, while nothing is held", {"A.XYZ", "stat", 0, EIO, 1}, ""},
         {"the second name is the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nA\nB\nR\n",
          second_again},
+        {"the second name is the first file, its handle not looked at", {"A.XYZ", "stat", 0, EIO, 4}, "",
+         Left::whole, "A\nA\nB\nR\n", second_again},
         {"the second name is a hard link to the first file", {"LINK.XYZ", "stat", 0, EIO, 1}, "", Left::whole,
          "A\nLINK\nB\nR\n", second_again},
         {"the report names the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nB\nA.XYZ\nR\n",
@@ -341,6 +348,18 @@ TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
          Left::whole, "A\nB\n./B.XYZ\nR\n", report_again},
         {"the report names a link to the first file", {"LINK.XYZ", "stat", 0, ENOMEM, 1}, "", Left::whole,
          "A\nB\nLINK.XYZ\nR\n", report_again},
+        {"the report names the first file, its existence refused", {"A.XYZ", "stat", 0, EACCES, 3}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"the report names the first file, its FIFO look refused", {"A.XYZ", "stat", 0, EACCES, 4}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"the report names the first file, its handle's look refused", {"A.XYZ", "stat", 0, EACCES, 5}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"then the second file, its existence refused", {"B.XYZ", "stat", 0, EACCES, 3}, "", Left::whole,
+         both_again, report_twice_again},
+        {"then the second file, its FIFO look refused", {"B.XYZ", "stat", 0, EACCES, 4}, "", Left::whole,
+         both_again, report_twice_again},
+        {"then the second file, its handle's look refused", {"B.XYZ", "stat", 0, EACCES, 5}, "", Left::whole,
+         both_again, report_twice_again},
     });
 }
 
