@@ -30,9 +30,9 @@ struct Field {
 };
 constexpr Field fields[3] = {{4, 14}, {18, 13}, {31, 11}};
 
-// A point-file field, quoted when a reader would otherwise take it
-// otherwise: a separator, a quote, a line end, blanks around it, a "#"
-// that would start a comment line.
+// A point-file field, quoted when it holds what a reader would take apart
+// or drop: a separator, a quote, a line end, blanks around it, a "#" that
+// would start a comment line, or nothing at all.
 void point_field(TextOut& out, std::string_view text) {
     bool plain = text.find_first_of(",\"\r\n\t") == std::string_view::npos && !text.empty() &&
                  text.front() != ' ' && text.back() != ' ' && text.front() != '#';
@@ -116,6 +116,11 @@ bool rewrite_records(std::FILE* stream, const TransformedInput& in, const Transf
         std::int32_t type = 0;
         Station s{};
         records::Status status = reading ? comparison::read_coordinate_record(unit, &type, &s) : records::end_of_file_status;
+        if (status == records::failure_code(records::Cause::read_failed)) {
+            records::close_unit(unit);
+            complain(in.path, "cannot be read again");
+            return false;
+        }
         reading = status != records::end_of_file_status;  // after a Ctrl-Z the rest is copied
         if (status != records::done || type != 2) {
             std::fwrite(bytes.data() + at, 1, next - at, stream);
