@@ -6,6 +6,7 @@
 #include "check/message.h"
 #include "check/point_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -39,6 +40,7 @@ enum : int {
     parameters_option,
     dxf_option,
     apply_option,
+    fit_by_position_option,
 };
 
 constexpr option long_options[] = {
@@ -60,6 +62,7 @@ constexpr option long_options[] = {
     {"parameters", required_argument, nullptr, parameters_option},
     {"dxf", required_argument, nullptr, dxf_option},
     {"apply", required_argument, nullptr, apply_option},
+    {"fit-by-position", no_argument, nullptr, fit_by_position_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -104,6 +107,8 @@ constexpr const char* help_text =
     "                        PNEZ, PENZ or NEZ (P name, D description)\n"
     "      --skip-bad-lines  pass over the lines of a point file that do not fit\n"
     "                        its order, and list them in the report\n"
+    "      --fit-by-position with --match-radius: the pairs by position take part\n"
+    "                        in the fit (without it, only when no name is shared)\n"
     "      --sigma S[,SZ]    a-priori standard deviation of a coordinate, metres:\n"
     "                        list the differences significant at 95 %\n"
     "  -h, --help            this text\n"
@@ -198,9 +203,15 @@ const char* comparison_option(const Options& o) {
     return nullptr;
 }
 
+// A model by its name in any case: --fit Helmert.
 std::optional<Model> model_named(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {
-        if (name == model_name(m)) return m;
+        std::string_view known = model_name(m);
+        if (name.size() == known.size() &&
+            std::equal(name.begin(), name.end(), known.begin(), [&](char a, char b) { return lower(a) == b; })) {
+            return m;
+        }
     }
     return std::nullopt;
 }
@@ -296,6 +307,7 @@ int parse_options(int argc, char** argv, Options* options) {
             if (*optarg == '\0') return usage_error("--stable", "empty file name");
             options->analysis.stable = optarg;
             break;
+        case fit_by_position_option: options->analysis.fit_by_position = true; break;
         case 'h': put(help_text); return within_tolerance;
         case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
         case ':': return usage_error(offending(argv), "needs a value");
@@ -311,6 +323,10 @@ int parse_options(int argc, char** argv, Options* options) {
     options->second = argv[optind + 1];
     if (!options->analysis.stable.empty() && !options->analysis.fit) {
         return usage_error("--stable", "names the stations of a fit: --fit is needed");
+    }
+    if (options->analysis.fit_by_position && (!options->analysis.fit || !options->analysis.match_radius)) {
+        return usage_error("--fit-by-position", "puts the pairs by position into a fit: --fit and --match-radius "
+                                                "are needed");
     }
     if (apply && comparison_option(*options) != nullptr) {
         return usage_error("--apply", std::string("writes IN transformed to OUT and compares nothing: ") +

@@ -53,7 +53,7 @@ void write_point_file(std::FILE* stream, const TransformedInput& in, const Trans
     const bool described = in.descriptions != nullptr && !in.descriptions->empty();
     out << (described ? "P,E,N,Z,D\r\n" : "P,E,N,Z\r\n");
     for (std::size_t i = 0; i < in.table->count(); ++i) {
-        Station s = moved((*in.table)[i], t);
+        Station s = transformed_station((*in.table)[i], t);
         point_field(out, shown_name(s));
         for (double v : {s.easting, s.northing, s.elevation}) {
             out << ',';
@@ -84,7 +84,7 @@ void put_field(std::string& record, const Field& f, double value) {
 void write_records(std::FILE* stream, const TransformedInput& in, const Transform& t) {
     TextOut out(stream);
     for (std::size_t i = 0; i < in.table->count(); ++i) {
-        Station s = moved((*in.table)[i], t);
+        Station s = transformed_station((*in.table)[i], t);
         std::string record = "   1 " + std::string(s.name, comparison::name_length);
         out << record << "\r\n";
         record = "   2";
@@ -132,7 +132,7 @@ bool rewrite_records(std::FILE* stream, const TransformedInput& in, const Transf
         as_read.easting = as_kept(s.easting, false, false);
         as_read.northing = as_kept(s.northing, false, false);
         as_read.elevation = as_kept(s.elevation, true, in.negative_elevations);
-        Station m = moved(as_read, t);
+        Station m = transformed_station(as_read, t);
         const double before[3] = {as_read.easting, as_read.northing, as_read.elevation};
         const double after[3] = {m.easting, m.northing, m.elevation};
         for (int k = 0; k < 3; ++k) {

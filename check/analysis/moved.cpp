@@ -25,7 +25,7 @@ double to_4_decimals(double x) {
     return value;
 }
 
-comparison::Station moved(const comparison::Station& s, const Transform& t) {
+comparison::Station transformed_station(const comparison::Station& s, const Transform& t) {
     const double x[3] = {s.easting, s.northing, s.elevation};
     double y[3];
     t.apply(x, y);

@@ -1,6 +1,7 @@
 // The parameter file of a fit (JSON): the model, the centroid, each
-// parameter with its standard error and unit, the standard deviation, the
-// stations used and left out, the transformation itself to full precision,
+// parameter with its standard error and unit, the standard deviations (of
+// unit weight, and apart horizontally and vertically), the stations used
+// and left out, the transformation itself to full precision,
 // and a PROJ pipeline string. Written with --parameters; read back by
 // --apply, which needs only the model and the transformation.
 #pragma once

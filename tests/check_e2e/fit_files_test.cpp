@@ -147,6 +147,10 @@ TEST(FitFiles, ProjGivesTheTransformedCoordinatesAndApplyTheSameFile) {
         }
 
         std::string json = dir.read("fit.json");
+        std::size_t sd = json.find("\"standard_deviations\": {\n    \"sigma0\": ");
+        ASSERT_NE(sd, std::string::npos) << json;
+        EXPECT_NE(json.find("\n    \"horizontal\": ", sd), std::string::npos);
+        EXPECT_NE(json.find("\n    \"vertical\": ", sd), std::string::npos);
         std::size_t at = json.find("\"pipeline\": \"");
         ASSERT_NE(at, std::string::npos) << json;
         at += 13;
