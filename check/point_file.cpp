@@ -261,7 +261,7 @@ private:
         // The conversion wants a digit before the point.
         std::string digits = text;
         std::size_t sign = digits[0] == '+' || digits[0] == '-' ? 1 : 0;
-        if (digits[sign] == '.') digits.insert(sign, "0");
+        if (digits[sign] == '.') digits.insert(digits.begin() + static_cast<std::ptrdiff_t>(sign), '0');
         return records::convert_real(digits, 0, value) == records::Conversion::done;
     }
 

@@ -19,7 +19,7 @@ double to_4_decimals(double x) {
     text.erase(0, text.find_first_not_of(' '));
     if (text[0] == '*') return x;  // beyond any coordinate: kept as it is
     std::size_t sign = text[0] == '-' ? 1 : 0;
-    if (text[sign] == '.') text.insert(sign, "0");  // the conversion wants a digit before the point
+    if (text[sign] == '.') text.insert(text.begin() + static_cast<std::ptrdiff_t>(sign), '0');  // the conversion wants a digit before the point
     double value = x;
     records::convert_real(text, 4, &value);
     return value;

@@ -204,12 +204,12 @@ void write_dxf(std::FILE* stream, const Inputs& in, const Findings& f) {
             long double size = p.distance, drawn = std::min(size * factor, longest);
             long double ue = size > 0 ? -p.d.east / size : 0, un = size > 0 ? -p.d.north / size : 0;
             d.line(vectors_layer, at.easting, at.northing, at.easting + ue * drawn, at.northing + un * drawn);
-            label += " " + std::string(p.distance_text.view());
+            label.append(" ").append(p.distance_text.view());
         }
         if (p.elevation) {
             long double rise = std::clamp<long double>(-p.d.elevation * factor, -longest, longest);
             d.line(bars_layer, at.easting + height, at.northing, at.easting + height, at.northing + rise);
-            if (!(p.north && p.east)) label += " dZ " + std::string(difference_text(p.d.elevation).view());
+            if (!(p.north && p.east)) label.append(" dZ ").append(difference_text(p.d.elevation).view());
         }
         if (outlier[i]) d.circle(outliers_layer, at, 2 * height);
         if (in.analysis != nullptr && fit_role(*in.analysis, i) == '-') d.circle(left_out_layer, at, 3 * height);
