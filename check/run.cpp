@@ -108,8 +108,6 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     end(trouble);
 }
 
-// A file without one complete station is no coordinate file (an empty
-// file, a CSV, a plan view): nothing compared against it can pass.
 // A regular file opened under a name not like a coordinate file's: a
 // device (CON, a FIFO) is read by the record layer as a coordinate file.
 bool is_point_file(const std::string& opened) {
@@ -120,7 +118,9 @@ bool is_point_file(const std::string& opened) {
 }
 
 // A point file is opened as a coordinate file is, for the same names and
-// messages, and then read by the point-file reader.
+// messages, and then read by the point-file reader. A file without one
+// complete station (an empty file, a plan view named .XYZ) is no input:
+// nothing compared against it can pass.
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
                                                    std::string* opened, ElevationsMissing* elevations,
                                                    PointInput* points) {
