@@ -300,11 +300,6 @@ PointFile read_point_file(std::string_view bytes, std::string_view order, std::s
         file.trouble = "line " + std::to_string(r.line) + ": " + h.fault;
         return file;
     }
-    if (h.is_header && !order.empty() && h.order != order) {
-        file.trouble = "line " + std::to_string(r.line) + ": the header names the order " + h.order +
-                       ", --columns " + std::string(order);
-        return file;
-    }
     if (!h.is_header && order.empty()) {
         file.trouble = "no header line naming the columns (P, N, E, Z, D) and no --columns: the order of its "
                        "columns is not known";

@@ -1,7 +1,8 @@
 // Delimited point files as survey controllers and office software export
 // them: one point a line, its fields separated by commas (or by blanks and
 // tabs), in an order of the columns P (the name), N, E, Z and D (a
-// description). The order is given or named by a header line; quoting as
+// description). The order is named by a header line, or else given (one
+// order for both files, each of which may have a header); quoting as
 // in RFC 4180, a UTF-8 byte-order mark, CR LF, blank lines and "#" comment
 // lines are taken in their stride. Pure: bytes in, points and faults out.
 // Used by the run's reading of FIRST and SECOND and by --apply.
@@ -44,8 +45,8 @@ struct PointFile {
     std::string trouble;       // why the file cannot be read at all; empty when it can
 };
 
-// Reads the bytes of a point file in the order given (empty: the order its
-// header line names). A line that does not fit is kept in bad, with its
+// Reads the bytes of a point file in the order its header line names, or
+// without one in the order given (empty: none). A line that does not fit is kept in bad, with its
 // number, and read no further; so is one whose name is longer than
 // longest_name.
 PointFile read_point_file(std::string_view bytes, std::string_view order, std::size_t longest_name);

@@ -64,6 +64,8 @@ TEST(PointFile, EachOrderWithAndWithoutAHeader) {
         {"a header NEZ", "N,E,Z\n2000.25,1000.5,100.125\n", "", shown("NEZ", true, {{2, {"1", 1000.5, 2000.25, 100.125, ""}}})},
         {"a header that --columns names too", "P,N,E,Z\nP1,2000.25,1000.5,100.125\n", "PNEZ",
          shown("PNEZ", true, {{2, a}})},
+        {"a header before another --columns", "P,E,N,Z\nP1,1000.5,2000.25,100.125\n", "NEZ",
+         shown("PENZ", true, {{2, a}})},
         {"blanks and tabs between fields", "P1  2000.25\t1000.5 100.125   NAIL\n  P2 2001 1001 0 KERB TOP  \n", "PNEZD",
          shown("PNEZD", false, {{1, ad}, {2, bd}})},
         {"a blank-separated header", "P N E Z D\nP1 2000.25 1000.5 100.125 NAIL\n", "", shown("PNEZD", true, {{2, ad}})},
@@ -129,7 +131,6 @@ TEST(PointFile, AFileWhoseOrderIsNotKnownIsTrouble) {
          "line 1: the header names a column 'Layer' that is none of P, N, E, Z, D"},
         {"P,N,E,N\n", "", "line 1: the header names column N twice"},
         {"P,N,E\n", "", "line 1: the header names no column Z"},
-        {"P,E,N,Z\nP1,1000,2000,100\n", "PNEZ", "line 1: the header names the order PENZ, --columns PNEZ"},
     };
     for (const auto& c : cases) {
         PointFile f = read_point_file(c.bytes, c.columns, 8);
