@@ -7,6 +7,8 @@
 #include "check/number_text.h"
 #include "check/text_out.h"
 
+#include <utility>
+
 namespace check {
 namespace {
 
@@ -30,6 +32,21 @@ std::string_view status_of(Matched m) {
     return ",";
 }
 
+bool described(const Inputs& in) {
+    return (in.first_descriptions != nullptr && !in.first_descriptions->empty()) ||
+           (in.second_descriptions != nullptr && !in.second_descriptions->empty());
+}
+
+// The descriptions of the row's entries (none: no entry), when a point
+// file gave any.
+void description_fields(TextOut& out, const Inputs& in, const Row& r) {
+    if (!described(in)) return;
+    for (auto [d, e] : {std::pair(in.first_descriptions, r.first), std::pair(in.second_descriptions, r.second)}) {
+        out << ',';
+        if (e != no_entry && d != nullptr && !d->empty()) name_field(out, (*d)[e]);
+    }
+}
+
 }  // namespace
 
 void write_csv(std::FILE* stream, const Inputs& in) {
@@ -37,6 +54,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
     TextOut out(stream);
     out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z";
     write_analysis_header(out, in);
+    if (described(in)) out << ",first_description,second_description";
     out << "\r\n";
     for (std::size_t i = 0; i < l.size(); ++i) {
         const Row& r = l[i];
@@ -50,6 +68,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
             coordinate_fields(out, in_second ? nullptr : &placed);
             coordinate_fields(out, in_second ? &l.second(r) : nullptr);
             write_analysis_blanks(out, in);
+            description_fields(out, in, r);
             out << "\r\n";
             continue;
         }
@@ -58,6 +77,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         coordinate_fields(out, &l.first(r));
         coordinate_fields(out, &l.second(r));
         write_analysis_fields(out, in, r);
+        description_fields(out, in, r);
         out << "\r\n";
     }
 }

@@ -11,7 +11,9 @@
 #include "check/options.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace check {
 
@@ -22,6 +24,9 @@ struct Inputs {
     const Analysis& analysis;
     const Options& options;
     ElevationsMissing first_elevations{}, second_elevations{};
+    // Per entry, the descriptions of points read from point files; empty when a file has none.
+    const std::vector<std::string>* first_descriptions = nullptr;
+    const std::vector<std::string>* second_descriptions = nullptr;
 
     const Tolerances& tolerances() const { return options.tolerances; }
     bool fitted() const { return analysis.fit.has_value(); }

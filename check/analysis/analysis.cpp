@@ -3,6 +3,7 @@
 // occurrences was renamed cannot be told.
 #include "check/analysis/analysis.h"
 
+#include "check/analysis/moved.h"
 #include "check/message.h"
 #include "platform/platform.h"
 
@@ -44,7 +45,9 @@ Station moved(const Station& s, const FitResult& f, const Station* other) {
     f.transform.apply(stand_in, out_xyz);
     Station out = s;
     double* to[3] = {&out.easting, &out.northing, &out.elevation};
-    for (int k = 0; k < 3; ++k) *to[k] = present(x[k]) ? (fittable(x[k]) ? out_xyz[k] : x[k]) : missing;
+    for (int k = 0; k < 3; ++k) {
+        *to[k] = present(x[k]) ? (fittable(x[k]) ? to_4_decimals(out_xyz[k]) : x[k]) : missing;
+    }
     return out;
 }
 
@@ -173,6 +176,7 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
     }
     a->fit.emplace();
     fit_robustly(f.observations, choice, &*a->fit);
+    settle(&a->fit->fit.transform);
     a->roles.assign(second.count(), FitRole::none);
     for (std::size_t k = 0; k < f.observations.size(); ++k) {
         if (!usable(choice.model, f.observations[k])) continue;

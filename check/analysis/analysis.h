@@ -56,7 +56,8 @@ bool fittable(double coordinate);
 // FIRST's station moved by the fit. Every coordinate FIRST holds is
 // moved; one it lacks stays missing, and in the transformation of the
 // others stands at the value of `other` (SECOND's station it is compared
-// with, if any) less the fit's shift, or at the centroid.
+// with, if any) less the fit's shift, or at the centroid. Its coordinates
+// are held to 4 decimals, as the transformed file holds them.
 Station moved(const Station& s, const FitResult& f, const Station* other);
 
 }  // namespace check
