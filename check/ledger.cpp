@@ -133,18 +133,6 @@ std::vector<Entry> matches_by_name(const StationTable& first, const StationTable
     return match;
 }
 
-Station Ledger::placed_first(Entry e) const {
-    if (fit_ == nullptr) return first_[e];
-    const Station& s = first_[e];
-    // SECOND's station stands in only for a coordinate FIRST lacks.
-    const Station* counterpart = nullptr;
-    if (!fittable(s.easting) || !fittable(s.northing) || !fittable(s.elevation)) {
-        std::uint32_t r = row_of_first_[e];
-        if (r != no_row && rows_[r].second != no_entry) counterpart = &second_[rows_[r].second];
-    }
-    return moved(s, *fit_, counterpart);
-}
-
 void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
     fit_ = analysis.fit ? &analysis.fit->fit : nullptr;
     // The rows' room taken once: SECOND's stations, and FIRST's that none of them is paired with.
@@ -159,7 +147,7 @@ void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, 
     for (const auto& p : analysis.position_pairs) mark(p.first);
     std::vector<bool>().swap(compared_first);
     rows_.reserve(second_.count() + first_.count() - compared);
-    if (fit_ != nullptr) read_.reserve(rows_.capacity());
+    if (fit_ != nullptr) placed_.resize(first_.count());
     row_of_first_.assign(first_.count(), no_row);
     first_matched_.assign(first_.count(), Matched::only_first);
     add_second_rows(by_name, analysis, options);
@@ -209,7 +197,6 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
         row.first = paired.empty() || paired[i] == no_entry ? by_name[i] : paired[i];
         if (row.first == no_entry) {
             rows_.push_back(row);
-            if (fit_ != nullptr) read_.emplace_back();
             continue;
         }
         row.matched = row.first == by_name[i] ? Matched::by_name : Matched::by_position;
@@ -217,10 +204,12 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
         if (row_of_first_[row.first] == no_row) {
             row_of_first_[row.first] = static_cast<std::uint32_t>(i);
             first_matched_[row.first] = row.matched;
+            // Moved beside the station of SECOND it is first compared with,
+            // which stands in for a coordinate it lacks.
+            if (fit_ != nullptr) placed_[row.first] = moved(first_[row.first], *fit_, &second_[i]);
         }
         rows_.push_back(row);
         judge(rows_.back(), limits);
-        if (fit_ != nullptr) read_.push_back(values_of(first(row), second(row)));
     }
 }
 
@@ -242,8 +231,8 @@ void Ledger::add_first_rows() {
         row.matched = compared_name ? Matched::not_compared : Matched::only_first;
         row_of_first_[e] = static_cast<std::uint32_t>(rows_.size());
         first_matched_[e] = row.matched;
+        if (fit_ != nullptr) placed_[e] = moved(first_[e], *fit_, nullptr);
         rows_.push_back(row);
-        if (!read_.empty()) read_.emplace_back();
     }
     for (std::size_t e = 0; e < first_.count(); ++e) {
         if (first_of[e] != e) continue;

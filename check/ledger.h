@@ -5,9 +5,9 @@
 // verdicts. The pairs are formed here and nowhere else: the figures, the
 // report, the CSV and the plan view only read rows. Built by the run.
 //
-// A row costs 56 bytes, and with a fit 40 more for the differences as
-// read; the ledger adds 5 bytes per station of FIRST for the row that
-// holds it and how it was matched.
+// A row costs 56 bytes; the ledger adds 5 bytes per station of FIRST for
+// the row that holds it and how it was matched, and with a fit 32 for the
+// station where the fit puts it, moved once.
 #pragma once
 
 #include "check/analysis/analysis.h"
@@ -106,7 +106,9 @@ public:
     bool fitted() const { return fit_ != nullptr; }
     const Row& operator[](std::size_t i) const { return rows_[i]; }
     // The differences as read, before a fit: the row's own without one.
-    const Values& read(std::size_t i) const { return read_.empty() ? rows_[i].shown : read_[i]; }
+    Values read(std::size_t i) const {
+        return fit_ == nullptr ? rows_[i].shown : values_of(first(rows_[i]), second(rows_[i]));
+    }
 
     const StationTable& first_table() const { return first_; }
     const StationTable& second_table() const { return second_; }
@@ -114,8 +116,8 @@ public:
     const Station& second(const Row& r) const { return second_[r.second]; }
     // FIRST's station where the analysis leaves it: moved by the fit (beside
     // the station of SECOND it is first compared with).
-    Station placed_first(Entry e) const;
-    Station placed_first(const Row& r) const { return placed_first(r.first); }
+    const Station& placed_first(Entry e) const { return fit_ == nullptr ? first_[e] : placed_[e]; }
+    const Station& placed_first(const Row& r) const { return placed_first(r.first); }
     // The row of each station of FIRST, in FIRST's order (its first row
     // when SECOND repeats its name), and how that row was matched: kept
     // apart, so that a pass over FIRST in its order reads them in order.
@@ -134,7 +136,7 @@ private:
     const StationTable& second_;
     const FitResult* fit_ = nullptr;
     std::vector<Row> rows_;
-    std::vector<Values> read_;
+    std::vector<Station> placed_;  // with a fit, per station of FIRST
     std::vector<std::uint32_t> row_of_first_;
     std::vector<Matched> first_matched_;
 };

@@ -17,7 +17,10 @@
 namespace check {
 namespace {
 
+// A coordinate a fit can use: present, and within a million kilometres (a
+// value beyond is no survey, and its square would leave the doubles).
 constexpr double largest_fitted_metres = 1e9;
+bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < largest_fitted_metres; }
 
 Observation observation(const Station& f, const Station& s) {
     Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
@@ -27,8 +30,6 @@ Observation observation(const Station& f, const Station& s) {
 }
 
 }  // namespace
-
-bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < largest_fitted_metres; }
 
 Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};

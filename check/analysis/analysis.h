@@ -49,10 +49,6 @@ enum class Analysed { done, trouble };
 Analysed analyse(const StationTable& first, const StationTable& second, const std::vector<Entry>& by_name,
                  const Options& options, Analysis* a);
 
-// A coordinate a fit can use: present, and within a million kilometres (a
-// value beyond is no survey, and its square would leave the doubles).
-bool fittable(double coordinate);
-
 // FIRST's station moved by the fit. Every coordinate FIRST holds is
 // moved; one it lacks stays missing, and in the transformation of the
 // others stands at the value of `other` (SECOND's station it is compared
