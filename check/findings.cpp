@@ -40,7 +40,7 @@ Findings tally(const Ledger& ledger, const Options& o) {
         if (!r.compared()) continue;
         ++c.compared;
         if (r.matched == Matched::by_position) ++c.by_position;
-        const Values& v = r.shown;
+        const Values& v = r.shown();
         if (v.has(north_formed)) f.north.add(v.north, i);
         if (v.has(east_formed)) f.east.add(v.east, i);
         if (v.has(elevation_formed)) f.elevation.add(v.elevation, i);

@@ -97,7 +97,7 @@ Judged judged_values(const Station& a, const Station& b) {
     return j;
 }
 
-static_assert(sizeof(Values) == 40 && sizeof(Row) == 56, "the sizes the ledger's header gives");
+static_assert(sizeof(Values) == 40 && sizeof(Row) == 48, "the sizes the ledger's header gives");
 
 }  // namespace
 
@@ -131,6 +131,19 @@ std::vector<Entry> matches_by_name(const StationTable& first, const StationTable
         if (e != StationTable::none) match[i] = static_cast<Entry>(e);
     }
     return match;
+}
+
+Station Ledger::placed_first(Entry e) const {
+    Station s = first_[e];
+    if (fit_ == nullptr) return s;
+    const Place& p = placed_[e];
+    s.easting = p.easting, s.northing = p.northing, s.elevation = p.elevation;
+    return s;
+}
+
+void Ledger::place(Entry e, const Station* counterpart) {
+    Station s = moved(first_[e], *fit_, counterpart);
+    placed_[e] = {s.easting, s.northing, s.elevation};
 }
 
 void Ledger::build(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options) {
@@ -171,8 +184,8 @@ struct Ledger::Limits {
 // The row's shown values, judged against the tolerances and the sigmas.
 void Ledger::judge(Row& row, const Limits& limits) const {
     Judged j = judged_values(placed_first(row), second(row));
-    row.shown = j.values;
-    const Values& v = row.shown;
+    static_cast<Values&>(row) = j.values;
+    const Values& v = row;
     const Tolerances& t = limits.tolerances;
     if (v.has_distance() && t.horizontal) {
         if (t.horizontal->exceeded_by(j.distance)) row.broken |= horizontal;
@@ -206,7 +219,7 @@ void Ledger::add_second_rows(const std::vector<Entry>& by_name, const Analysis& 
             first_matched_[row.first] = row.matched;
             // Moved beside the station of SECOND it is first compared with,
             // which stands in for a coordinate it lacks.
-            if (fit_ != nullptr) placed_[row.first] = moved(first_[row.first], *fit_, &second_[i]);
+            if (fit_ != nullptr) place(row.first, &second_[i]);
         }
         rows_.push_back(row);
         judge(rows_.back(), limits);
@@ -231,7 +244,7 @@ void Ledger::add_first_rows() {
         row.matched = compared_name ? Matched::not_compared : Matched::only_first;
         row_of_first_[e] = static_cast<std::uint32_t>(rows_.size());
         first_matched_[e] = row.matched;
-        if (fit_ != nullptr) placed_[e] = moved(first_[e], *fit_, nullptr);
+        if (fit_ != nullptr) place(static_cast<Entry>(e), nullptr);
         rows_.push_back(row);
     }
     for (std::size_t e = 0; e < first_.count(); ++e) {

@@ -5,9 +5,9 @@
 // verdicts. The pairs are formed here and nowhere else: the figures, the
 // report, the CSV and the plan view only read rows. Built by the run.
 //
-// A row costs 56 bytes; the ledger adds 5 bytes per station of FIRST for
-// the row that holds it and how it was matched, and with a fit 32 for the
-// station where the fit puts it, moved once.
+// A row costs 48 bytes; the ledger adds 5 bytes per station of FIRST for
+// the row that holds it and how it was matched, and with a fit 24 for
+// where the fit puts it, moved once.
 #pragma once
 
 #include "check/analysis/analysis.h"
@@ -58,15 +58,17 @@ struct Values {
     long double distance_value() const;
 };
 
-struct Row {
-    Entry first = no_entry, second = no_entry;  // no_entry: the file lacks the station
-    Values shown;  // after a fit, FIRST transformed minus SECOND
+// The row's own values come first, its flags in their tail: 48 bytes.
+struct Row : Values {
     Matched matched = Matched::only_second;
     FitRole role = FitRole::none;
     std::uint8_t broken = none;       // Broken: the tolerances the shown values break
     std::uint8_t significant = none;  // Broken: the components significant at 95 %
     Band horizontal_band = Band::none, vertical_band = Band::none;
+    Entry first = no_entry, second = no_entry;  // no_entry: the file lacks the station
 
+    // After a fit, FIRST transformed minus SECOND.
+    const Values& shown() const { return *this; }
     bool compared() const { return matched == Matched::by_name || matched == Matched::by_position; }
 };
 
@@ -107,7 +109,7 @@ public:
     const Row& operator[](std::size_t i) const { return rows_[i]; }
     // The differences as read, before a fit: the row's own without one.
     Values read(std::size_t i) const {
-        return fit_ == nullptr ? rows_[i].shown : values_of(first(rows_[i]), second(rows_[i]));
+        return fit_ == nullptr ? rows_[i].shown() : values_of(first(rows_[i]), second(rows_[i]));
     }
 
     const StationTable& first_table() const { return first_; }
@@ -116,8 +118,8 @@ public:
     const Station& second(const Row& r) const { return second_[r.second]; }
     // FIRST's station where the analysis leaves it: moved by the fit (beside
     // the station of SECOND it is first compared with).
-    const Station& placed_first(Entry e) const { return fit_ == nullptr ? first_[e] : placed_[e]; }
-    const Station& placed_first(const Row& r) const { return placed_first(r.first); }
+    Station placed_first(Entry e) const;
+    Station placed_first(const Row& r) const { return placed_first(r.first); }
     // The row of each station of FIRST, in FIRST's order (its first row
     // when SECOND repeats its name), and how that row was matched: kept
     // apart, so that a pass over FIRST in its order reads them in order.
@@ -129,6 +131,9 @@ public:
 private:
     void add_second_rows(const std::vector<Entry>& by_name, const Analysis& analysis, const Options& options);
     void add_first_rows();
+    // FIRST's station e moved by the fit beside `counterpart`, which stands
+    // in for a coordinate it lacks.
+    void place(Entry e, const Station* counterpart);
     struct Limits;
     void judge(Row& row, const Limits& limits) const;
 
@@ -136,7 +141,10 @@ private:
     const StationTable& second_;
     const FitResult* fit_ = nullptr;
     std::vector<Row> rows_;
-    std::vector<Station> placed_;  // with a fit, per station of FIRST
+    struct Place {
+        double easting, northing, elevation;
+    };
+    std::vector<Place> placed_;  // with a fit, per station of FIRST
     std::vector<std::uint32_t> row_of_first_;
     std::vector<Matched> first_matched_;
 };

@@ -63,7 +63,7 @@ void beyond_lines(TextOut& out, const Inputs& in) {
         const Row& r = in.ledger[at];
         out << "  ";
         out.left(shown_name(in.ledger.second(r)), 8) << ' ';
-        difference_columns(out, r.shown);
+        difference_columns(out, r.shown());
         out << "  " << broken_name(r.broken) << '\n';
     }
 }

@@ -32,7 +32,7 @@ void write_analysis_fields(TextOut& out, const Inputs& in, const Row& r) {
         }
     }
     if (in.fitted()) {
-        values_fields(out, r.shown);
+        values_fields(out, r.shown());
         out << (r.role == FitRole::used ? ",used" : r.role == FitRole::left_out ? ",left-out" : ",");
     }
     if (tested(in)) out << ',' << broken_name(r.significant);

@@ -262,7 +262,7 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
         const Row& row = in.ledger[left[k]];
         out << "  ";
         out.left(shown_name(in.ledger.second(row)), 8) << ' ';
-        difference_columns(out, row.shown);
+        difference_columns(out, row.shown());
         out << '\n';
     }
 }
@@ -308,7 +308,7 @@ void write_significance_section(TextOut& out, const Inputs& in, bool list_all) {
         const Row& r = in.ledger[significant[k]];
         out << "  ";
         out.left(shown_name(in.ledger.second(r)), 8) << ' ';
-        difference_columns(out, r.shown);
+        difference_columns(out, r.shown());
         out << "  " << broken_name(r.significant) << '\n';
     }
 }
@@ -331,7 +331,7 @@ void write_position_section(TextOut& out, const Inputs& in, bool list_all) {
         out << "  ";
         out.left(shown_name(l.first(r)), 8) << ' ';
         out.left(shown_name(l.second(r)), 8) << ' ';
-        difference_columns(out, r.shown);
+        difference_columns(out, r.shown());
         out << '\n';
     }
     std::size_t m = a.ambiguous.size();

@@ -146,7 +146,7 @@ long double factor_of(const Inputs& in, long double span) {
     std::vector<double> sizes;
     const Ledger& l = in.ledger;
     for (std::size_t i = 0; i < l.size(); ++i) {
-        if (l[i].compared() && l[i].shown.has_distance()) sizes.push_back(static_cast<double>(l[i].shown.distance_value()));
+        if (l[i].compared() && l[i].shown().has_distance()) sizes.push_back(static_cast<double>(l[i].shown().distance_value()));
     }
     const Tolerances& t = in.tolerances();
     DifferenceScale s = choose_scale(sizes, t.horizontal ? t.horizontal->metres() : 0, span / 40, span / 10);
@@ -188,7 +188,7 @@ void write_dxf(std::FILE* stream, const Inputs& in) {
         Station at = l.placed_first(r);
         if (!placed(at)) continue;
         std::string label(shown_name(s));
-        const Values& v = r.shown;
+        const Values& v = r.shown();
         if (v.has_distance()) {
             // Toward SECOND: the opposite of FIRST minus SECOND; a blunder cut to the longest.
             long double size = v.distance_value(), drawn = std::min(size * factor, longest);

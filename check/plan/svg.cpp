@@ -238,7 +238,7 @@ void Plan::choose_scales() {
     std::vector<double> horizontal, vertical;
     for (std::size_t i = 0; i < l_.size(); ++i) {
         if (!l_[i].compared()) continue;
-        const Values& v = l_[i].shown;
+        const Values& v = l_[i].shown();
         if (v.has_distance()) horizontal.push_back(static_cast<double>(v.distance_value()));
         if (v.has(elevation_formed)) vertical.push_back(std::fabs(v.elevation));
     }
@@ -280,7 +280,7 @@ void Plan::sort_marks() {
             add_far(first, r.broken != none);
             continue;
         }
-        const Values& v = r.shown;
+        const Values& v = r.shown();
         long double z = std::fabs(static_cast<long double>(v.elevation)), distance = v.distance_value();
         bool cut_vector = v.has_distance() && vectors_.cut(distance);
         bool cut_bar = v.has(elevation_formed) && bars_.cut(z);
@@ -504,7 +504,7 @@ void Plan::pair_marks(std::size_t row) {
     auto kind = [&](unsigned component) {
         return r.broken & component ? " beyond" : r.significant & component ? " significant" : "";
     };
-    const Values& v = r.shown;
+    const Values& v = r.shown();
     if (v.has_distance()) arrow(kind(horizontal), x0, y0, v.east, v.north, shown_name(l_.second(r)));
     if (v.has(elevation_formed)) bar(kind(vertical), x0, y0, v.elevation);
 }
@@ -523,7 +523,7 @@ void Plan::fill_cells() {
     means_ = new_grid();
     for (std::size_t i : ordinary_) {
         Station s = at_first(l_[i]);
-        const Values& v = l_[i].shown;
+        const Values& v = l_[i].shown();
         Cell& c = means_.add_station(x(s), y(s));
         if (v.has_distance()) ++c.vectors, c.east += v.east, c.north += v.north;
         if (v.has(elevation_formed)) ++c.bars, c.elevation += v.elevation;
@@ -694,7 +694,7 @@ void Plan::choose_labels() {
         for (std::size_t i : kinds_[k].whole) {
             if (wanted.size() == most_labels) break;
             const Row& r = l_[i];
-            const Values& v = r.shown;
+            const Values& v = r.shown();
             std::string text(shown_name(l_.second(r)));
             if (v.has_distance() && vectors_.cut(v.distance_value())) {
                 text.append(" ").append(decimal_text(v.distance_value()).view()).append(" m");
