@@ -3,6 +3,8 @@
 // set-up of the units and their exit step.
 #include "records/connection.h"
 
+#include <iterator>
+
 namespace records {
 namespace {
 
@@ -51,9 +53,24 @@ Connection& console_input() { return console_shared ? console_out : console_in; 
 Connection& console_output() { return console_out; }
 bool input_is_terminal() { return stdin_terminal; }
 
+namespace {
+
+// The row where a unit was last found, by the unit number's low bits: every
+// statement looks its unit up, and a run names the same few units again and
+// again. A unit is connected in one row at most, so a row that still holds
+// the unit is the one the search would find.
+int recent_rows[8];
+
+}  // namespace
+
 Connection* find_unit(std::int32_t unit) {
+    const int recent = recent_rows[static_cast<std::uint32_t>(unit) % std::size(recent_rows)];
+    if (row_used[recent] && rows[recent].unit == unit) return &rows[recent];
     for (int i = 0; i < unit_rows; ++i) {
-        if (row_used[i] && rows[i].unit == unit) return &rows[i];
+        if (row_used[i] && rows[i].unit == unit) {
+            recent_rows[static_cast<std::uint32_t>(unit) % std::size(recent_rows)] = i;
+            return &rows[i];
+        }
     }
     return nullptr;
 }
