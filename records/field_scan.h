@@ -10,6 +10,7 @@
 
 #include "records/convert_real.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,12 +76,97 @@ inline bool holds_no_number(const char* p, int width) {
     return stray;
 }
 
+// Eight bytes as a number, the first byte the lowest.
+inline std::uint64_t load_word(const char* p) {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    }
+    return w;
+}
+
+inline constexpr std::uint64_t every_byte(std::uint8_t b) { return 0x0101010101010101u * b; }
+
+// A word's first n bytes (none for n <= 0, all for n >= 8).
+inline constexpr std::uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+
+// The bytes of a word that are not decimal digits: a byte is nonzero for
+// each, zero for each digit. A byte of 0xFA or more, no digit, carries into
+// the byte above it and can only make a digit there look like none.
+inline std::uint64_t non_digits(std::uint64_t word) {
+    const std::uint64_t x = word ^ every_byte('0');  // a digit's byte is its value
+    return (x | (x + every_byte(6))) & every_byte(0xF0);
+}
+
+// The value of eight digits, the first byte of the word the first digit,
+// each byte already the digit's value: pairs, then fours, then all eight.
+inline std::uint32_t eight_digits(std::uint64_t values) {
+    values = values * 10 + (values >> 8);
+    values = (((values & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+              (((values >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+    return static_cast<std::uint32_t>(values);
+}
+
+// A real field as the program and most others write it: right-aligned in
+// its width with its decimals after the point, blanks, at most a sign and
+// eight digits before the point, nothing after the last decimal. Every
+// byte of the field is looked at once, as part of a word: the field is put
+// right-aligned into 16 bytes that begin with blanks, and the 8 bytes
+// before the point and the 8 that end with the decimals are classed and
+// converted each at once. The value is the one scaled_decimal gives the
+// digits, as for the plain number the general scan takes. Returns the
+// bytes taken, always width, or -1, with *value unchanged, for any other
+// field. For widths of 16 at most and 1 to 7 decimals. Always inline, so
+// that a field's width and decimals known when the program is compiled make
+// its copy and its shifts constants.
+inline int scan_written_real(const char* first, int width, int decimals, double* value) {
+    char room[16];
+    std::memset(room, ' ', sizeof room);
+    std::memcpy(room + sizeof room - width, first, static_cast<std::size_t>(width));
+    const int point = 15 - decimals;
+    // The decimals end the field, in the last word; the bytes before them
+    // there are left out of their value.
+    const std::uint64_t last = load_word(room + 8);
+    const int decimal_shift = 8 * (8 - decimals);
+    if (room[point] != '.' || (non_digits(last) >> decimal_shift) != 0) return -1;
+    // Before the point: blanks, perhaps a sign, then digits up to it. The
+    // word before the point holds the digits and the bytes in front of them
+    // (lead), the room's first bytes (before) what lies in front of it.
+    const std::uint64_t integer_word = load_word(room + point - 8);
+    const std::uint64_t odd = non_digits(integer_word);
+    const int digits = odd == 0 ? 8 : std::countl_zero(odd) / 8;
+    const std::uint64_t lead_mask = digits == 8 ? 0 : ~std::uint64_t{0} >> (8 * digits);
+    const std::uint64_t before_mask = low_bytes(point - 8);
+    std::uint64_t lead = integer_word & lead_mask;
+    std::uint64_t before = load_word(room) & before_mask;
+    // The byte right in front of the digits, in the one or the other.
+    std::uint64_t& holder = digits == 8 ? before : lead;
+    const int sign_shift = 8 * (digits == 8 ? point - 9 : 7 - digits);
+    const auto sign = static_cast<std::uint8_t>(holder >> sign_shift);
+    const bool negative = sign == '-';
+    if ((sign == '-' || sign == '+') && sign_shift >= 0) holder ^= static_cast<std::uint64_t>(sign ^ ' ') << sign_shift;
+    if (lead != (every_byte(' ') & lead_mask) || before != (every_byte(' ') & before_mask)) return -1;
+    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const std::uint64_t integer = eight_digits((integer_word ^ every_byte('0')) & ~lead_mask);
+    const std::uint64_t fraction = eight_digits((last ^ every_byte('0')) & (~std::uint64_t{0} << decimal_shift));
+    scaled_decimal(integer * scales[decimals] + fraction, static_cast<std::size_t>(decimals), negative, value);
+    return width;
+}
+
 // A real field of width bytes that holds a plain number: blanks, a sign,
 // digits with a point among them, blanks, up to the field's end or the
 // record's. Its value is the one the general editing and convert_real give,
 // taken in one pass. Returns the bytes taken, or -1, with *value unchanged,
 // for any other field.
 inline int scan_plain_real(const char* first, int width, int decimals, double* value) {
+    if (width <= 16 && width > decimals && decimals >= 1 && decimals <= 7) {
+        const int n = scan_written_real(first, width, decimals, value);
+        if (n >= 0) return n;
+    }
     const char* p = first;
     const char* const end = first + width;
     while (p < end && *p == ' ') ++p;
