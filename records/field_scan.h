@@ -22,12 +22,55 @@ inline constexpr int lf = 10, cr = 13, ctrl_z = 26;
 // Every field and every advance stops in front of these.
 constexpr bool ends_field(int b) { return b == cr || b == lf; }
 
+// Eight bytes as a number, the first byte the lowest.
+inline std::uint64_t load_word(const char* p) {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    }
+    return w;
+}
+
+inline constexpr std::uint64_t every_byte(std::uint8_t b) { return 0x0101010101010101u * b; }
+
+// A word's first n bytes (none for n <= 0, all for n >= 8).
+inline constexpr std::uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+
+// The bytes of a word that are not decimal digits: a byte is nonzero for
+// each, zero for each digit. A byte of 0xFA or more, no digit, carries into
+// the byte above it and can only make a digit there look like none.
+inline std::uint64_t non_digits(std::uint64_t word) {
+    const std::uint64_t x = word ^ every_byte('0');  // a digit's byte is its value
+    return (x | (x + every_byte(6))) & every_byte(0xF0);
+}
+
 // The bytes an advance of count takes, or a character field of count puts
 // into its item: up to count, up to a CR or an LF.
 inline std::size_t bytes_in_field(const char* p, std::size_t count) {
     std::size_t i = 0;
     while (i < count && !ends_field(static_cast<unsigned char>(p[i]))) ++i;
     return i;
+}
+
+// The bytes of a word that are CR or LF, each marked by its high bit: the
+// lowest mark is always right, a mark above a CR or an LF may be false.
+inline std::uint64_t line_end_bytes(std::uint64_t word) {
+    auto zero_bytes = [](std::uint64_t v) { return (v - every_byte(1)) & ~v & every_byte(0x80); };
+    return zero_bytes(word ^ every_byte(lf)) | zero_bytes(word ^ every_byte(cr));
+}
+
+// The same for a field in bytes at hand up to end: a short field is looked
+// at as one word where eight bytes are at hand.
+inline std::size_t bytes_in_field(const char* p, std::size_t count, const char* end) {
+    if (count >= 3 && count <= 8 && end - p >= 8) {
+        const std::uint64_t ends = line_end_bytes(load_word(p)) & low_bytes(static_cast<int>(count));
+        return ends == 0 ? count : static_cast<std::size_t>(std::countr_zero(ends) / 8);
+    }
+    return bytes_in_field(p, count);
 }
 
 // The LF that ends the record at or after p, or nullptr when the bytes end
@@ -74,32 +117,6 @@ inline bool holds_no_number(const char* p, int width) {
         stray = stray || !number;
     }
     return stray;
-}
-
-// Eight bytes as a number, the first byte the lowest.
-inline std::uint64_t load_word(const char* p) {
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(p[i]);
-    }
-    return w;
-}
-
-inline constexpr std::uint64_t every_byte(std::uint8_t b) { return 0x0101010101010101u * b; }
-
-// A word's first n bytes (none for n <= 0, all for n >= 8).
-inline constexpr std::uint64_t low_bytes(int n) {
-    return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-}
-
-// The bytes of a word that are not decimal digits: a byte is nonzero for
-// each, zero for each digit. A byte of 0xFA or more, no digit, carries into
-// the byte above it and can only make a digit there look like none.
-inline std::uint64_t non_digits(std::uint64_t word) {
-    const std::uint64_t x = word ^ every_byte('0');  // a digit's byte is its value
-    return (x | (x + every_byte(6))) & every_byte(0xF0);
 }
 
 // The value of eight digits, the first byte of the word the first digit,

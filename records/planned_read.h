@@ -88,14 +88,15 @@ std::size_t reach(const ItemTuple& items) {
 // it, its field surely fails, or its real field holds no plain number.
 enum class Outcome : std::uint8_t { read, general, bad_integer, not_plain };
 
-// Step e at p, moving p past the bytes it takes when it is read.
+// Step e at p, moving p past the bytes it takes when it is read; the
+// block's bytes end at end.
 template <const RecordPlan& plan, std::size_t e, class ItemTuple>
-Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
+Outcome scan(const char*& p, const char* end, Staged* staged, const ItemTuple& items) {
     constexpr PlanStep step = plan.steps[e];
     constexpr std::size_t k = static_cast<std::size_t>(step.item);
     constexpr Field field = step.field;
     if constexpr (step.kind == ElementKind::advance) {
-        p += bytes_in_field(p, static_cast<std::size_t>(step.count));
+        p += bytes_in_field(p, static_cast<std::size_t>(step.count), end);
     } else if constexpr (field.kind == FieldKind::integer) {
         const int n = scan_type_digit(p, &staged[k].integer);
         if (n < 0) return n == no_integer ? Outcome::bad_integer : Outcome::general;
@@ -108,9 +109,9 @@ Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
         // A wider field passes over its first bytes; the item takes the rest.
         const std::size_t length = std::get<k>(items).size();
         std::size_t width = field.width == 0 ? length : static_cast<std::size_t>(field.width);
-        if (width > length) p += bytes_in_field(p, width - length);
+        if (width > length) p += bytes_in_field(p, width - length, end);
         staged[k].text = p;
-        staged[k].text_size = bytes_in_field(p, width < length ? width : length);
+        staged[k].text_size = bytes_in_field(p, width < length ? width : length, end);
         p += staged[k].text_size;
     }
     return Outcome::read;
@@ -131,11 +132,11 @@ bool take_record(const BlockBytes& block, const char* p, const Staged* staged, s
 // Scans the steps in turn; the first that is not read stops the scan, with
 // its step number in *failed and its outcome returned.
 template <const RecordPlan& plan, std::size_t... E, class ItemTuple>
-Outcome scan_all(const char*& p, Staged* staged, const ItemTuple& items, std::index_sequence<E...>,
-                 std::size_t* failed) {
+Outcome scan_all(const char*& p, const char* end, Staged* staged, const ItemTuple& items,
+                 std::index_sequence<E...>, std::size_t* failed) {
     Outcome outcome = Outcome::read;
     static_cast<void>(
-        ((outcome = scan<plan, E>(p, staged, items), *failed = E, outcome == Outcome::read) && ...));
+        ((outcome = scan<plan, E>(p, end, staged, items), *failed = E, outcome == Outcome::read) && ...));
     return outcome;
 }
 
@@ -152,7 +153,7 @@ template <const RecordPlan& plan, class... Items>
     Staged staged[sizeof...(Items)];
     const char* p = block.bytes;
     std::size_t e = 0;
-    const Outcome outcome = scan_all<plan>(p, staged, std::tie(items...),
+    const Outcome outcome = scan_all<plan>(p, block.bytes + block.size, staged, std::tie(items...),
                                            std::make_index_sequence<plan.step_count>(), &e);
     const PlanStep& step = plan.steps[e];
     const bool fails = outcome == Outcome::bad_integer ||
@@ -179,7 +180,8 @@ bool read(std::int32_t unit, bool error_branch, bool end_branch, Status* status,
     }
     Staged staged[sizeof...(Items)];
     const char* p = block.bytes;
-    if (!((scan<plan, E>(p, staged, item_tuple) == Outcome::read) && ...)) {
+    const char* const end = block.bytes + block.size;
+    if (!((scan<plan, E>(p, end, staged, item_tuple) == Outcome::read) && ...)) {
         return fail_planned<plan>(block, error_branch, status, items...);
     }
     if (!take_record(block, p, staged, sizeof...(Items), std::index_sequence_for<Items...>(), items...)) {
