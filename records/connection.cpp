@@ -3,8 +3,6 @@
 // set-up of the units and their exit step.
 #include "records/connection.h"
 
-#include <iterator>
-
 namespace records {
 namespace {
 
@@ -53,22 +51,10 @@ Connection& console_input() { return console_shared ? console_out : console_in; 
 Connection& console_output() { return console_out; }
 bool input_is_terminal() { return stdin_terminal; }
 
-namespace {
-
-// The row where a unit was last found, by the unit number's low bits: every
-// statement looks its unit up, and a run names the same few units again and
-// again. A unit is connected in one row at most, so a row that still holds
-// the unit is the one the search would find.
-int recent_rows[8];
-
-}  // namespace
-
-Connection* find_unit(std::int32_t unit) {
-    const int recent = recent_rows[static_cast<std::uint32_t>(unit) % std::size(recent_rows)];
-    if (row_used[recent] && rows[recent].unit == unit) return &rows[recent];
+Connection* search_units(std::int32_t unit) {
     for (int i = 0; i < unit_rows; ++i) {
         if (row_used[i] && rows[i].unit == unit) {
-            recent_rows[static_cast<std::uint32_t>(unit) % std::size(recent_rows)] = i;
+            recent_units[static_cast<std::uint32_t>(unit) % std::size(recent_units)] = &rows[i];
             return &rows[i];
         }
     }
@@ -153,6 +139,9 @@ Status close_unit(std::int32_t unit) {
     platform::WriteOutcome closed;
     if (c->kind != ConnectionKind::console) closed = platform::close(c->handle);
     row_used[c - rows] = false;
+    for (Connection*& recent : recent_units) {
+        if (recent == c) recent = nullptr;
+    }
     // A file system may tell only at the close that written blocks did not
     // reach the file. The unit is gone by then, so that the exit step after
     // the report does not close it again.
@@ -185,6 +174,7 @@ void set_up_units() {
         if (row_used[i]) platform::close(rows[i].handle);
         row_used[i] = false;
     }
+    for (Connection*& recent : recent_units) recent = nullptr;
     static bool registered = false;  // the set-up may run again in the tests
     if (!registered) add_exit_handler(exit_step);
     registered = true;

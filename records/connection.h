@@ -10,6 +10,7 @@
 #include "records/units.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,16 @@ Connection& console_output();
 // Whether standard input is a terminal, fixed at set-up.
 bool input_is_terminal();
 
-// The connection of a connected unit, or nullptr.
-Connection* find_unit(std::int32_t unit);
+// The connection of a connected unit, or nullptr. Every statement looks its
+// unit up, and a run names the same few units again and again: the
+// connection where a unit was last found, kept by the unit number's low
+// bits until the unit is closed, is tried before the table is searched.
+inline Connection* recent_units[8];
+Connection* search_units(std::int32_t unit);
+inline Connection* find_unit(std::int32_t unit) {
+    Connection* c = recent_units[static_cast<std::uint32_t>(unit) % std::size(recent_units)];
+    return c != nullptr && c->unit == unit ? c : search_units(unit);
+}
 
 // Where a connection's output goes: standard output for the console kind.
 platform::Handle output_handle(const Connection& c);
