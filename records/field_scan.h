@@ -137,9 +137,7 @@ inline std::uint32_t eight_digits(std::uint64_t values) {
 // converted each at once. The value is the one scaled_decimal gives the
 // digits, as for the plain number the general scan takes. Returns the
 // bytes taken, always width, or -1, with *value unchanged, for any other
-// field. For widths of 16 at most and 1 to 7 decimals. Always inline, so
-// that a field's width and decimals known when the program is compiled make
-// its copy and its shifts constants.
+// field. For widths of 16 at most and 1 to 7 decimals.
 inline int scan_written_real(const char* first, int width, int decimals, double* value) {
     char room[16];
     std::memset(room, ' ', sizeof room);
@@ -160,13 +158,19 @@ inline int scan_written_real(const char* first, int width, int decimals, double*
     const std::uint64_t before_mask = low_bytes(point - 8);
     std::uint64_t lead = integer_word & lead_mask;
     std::uint64_t before = load_word(room) & before_mask;
-    // The byte right in front of the digits, in the one or the other.
-    std::uint64_t& holder = digits == 8 ? before : lead;
-    const int sign_shift = 8 * (digits == 8 ? point - 9 : 7 - digits);
-    const auto sign = static_cast<std::uint8_t>(holder >> sign_shift);
-    const bool negative = sign == '-';
-    if ((sign == '-' || sign == '+') && sign_shift >= 0) holder ^= static_cast<std::uint64_t>(sign ^ ' ') << sign_shift;
-    if (lead != (every_byte(' ') & lead_mask) || before != (every_byte(' ') & before_mask)) return -1;
+    bool negative = false;
+    if (lead != (every_byte(' ') & lead_mask) || before != (every_byte(' ') & before_mask)) {
+        // A sign right in front of the digits, in the one or the other, and
+        // blanks in front of it.
+        std::uint64_t& holder = digits == 8 ? before : lead;
+        const int sign_shift = 8 * (digits == 8 ? point - 9 : 7 - digits);
+        if (sign_shift < 0) return -1;
+        const auto sign = static_cast<std::uint8_t>(holder >> sign_shift);
+        if (sign != '-' && sign != '+') return -1;
+        negative = sign == '-';
+        holder ^= static_cast<std::uint64_t>(sign ^ ' ') << sign_shift;
+        if (lead != (every_byte(' ') & lead_mask) || before != (every_byte(' ') & before_mask)) return -1;
+    }
     static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     const std::uint64_t integer = eight_digits((integer_word ^ every_byte('0')) & ~lead_mask);
     const std::uint64_t fraction = eight_digits((last ^ every_byte('0')) & (~std::uint64_t{0} << decimal_shift));
