@@ -70,9 +70,14 @@ bool input_is_terminal();
 // bits until the unit is closed, is tried before the table is searched.
 inline Connection* recent_units[8];
 Connection* search_units(std::int32_t unit);
-inline Connection* find_unit(std::int32_t unit) {
+// The unit's connection where it is kept so, or nullptr.
+inline Connection* recent_unit(std::int32_t unit) {
     Connection* c = recent_units[static_cast<std::uint32_t>(unit) % std::size(recent_units)];
-    return c != nullptr && c->unit == unit ? c : search_units(unit);
+    return c != nullptr && c->unit == unit ? c : nullptr;
+}
+inline Connection* find_unit(std::int32_t unit) {
+    Connection* c = recent_unit(unit);
+    return c != nullptr ? c : search_units(unit);
 }
 
 // Where a connection's output goes: standard output for the console kind.
