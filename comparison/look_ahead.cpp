@@ -1,6 +1,7 @@
 // The look-ahead over the second file's block.
 #include "comparison/look_ahead.h"
 
+#include "records/field_scan.h"
 #include "records/read_ahead.h"
 
 #include <cstring>
@@ -13,9 +14,8 @@ namespace {
 // LF; a shorter record supplies blanks, as the station read does, and so
 // does a CR, which ends the field.
 std::uint64_t name_in(const char* record, std::size_t size) {
-    if (size > 5 + name_length) {
-        const std::uint64_t key = name_key(record + 5);
-        if (std::memchr(record + 5, '\r', name_length) == nullptr) return key;
+    if (size > 5 + name_length && records::line_end_bytes(records::load_word(record + 5)) == 0) {
+        return name_key(record + 5);
     }
     char name[name_length];
     std::size_t k = 0;
