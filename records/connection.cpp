@@ -86,7 +86,7 @@ platform::Handle output_handle(const Connection& c) {
 
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
     platform::WriteOutcome w = platform::write_all(h, bytes, size);
-    if (h == platform::standard_output() && w.error != platform::WriteError::none) {
+    if (w.error != platform::WriteError::none && h == platform::standard_output()) {
         if (standard_output_failed) return done;
         standard_output_failed = w.error != platform::WriteError::other;
     }
@@ -97,7 +97,7 @@ void write_standard_output(std::string_view bytes) {
     write_reporting(platform::standard_output(), bytes.data(), bytes.size());
 }
 
-Status prepare_write(Connection& c) {
+Status prepare_first_write(Connection& c) {
     if (c.access == platform::Access::read_only) return report_failure(Cause::write_refused);
     if (!c.cut_done) {
         // A cut that fails would leave the old report's tail after the new one.

@@ -86,8 +86,12 @@ platform::Handle output_handle(const Connection& c);
 // Called at the start of every write statement on a file connection; cuts
 // the file at its position on the first write. A read-only connection and a
 // refused cut are reported as refused writes, a cut that fails otherwise as
-// a failed write with the platform's reason; returns the code, or 0.
-Status prepare_write(Connection& c);
+// a failed write with the platform's reason; returns the code, or 0. Once
+// the file is cut, a write passes the inline test alone.
+Status prepare_first_write(Connection& c);
+inline Status prepare_write(Connection& c) {
+    return c.cut_done && c.access != platform::Access::read_only ? done : prepare_first_write(c);
+}
 
 // Writes out the bytes a file connection still holds. Any failure is
 // reported under the statement in progress: a full device or a refusal by
