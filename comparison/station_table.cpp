@@ -54,11 +54,11 @@ bool StationEntries::append(const Station& station) {
 // reaches: names that differ in their last character only (P0000001,
 // P0000002 ...) spread as widely as any others. The tag takes the bits
 // below the slot's.
+// The tag bits are the 32 below the slot's with the entry bits cleared.
 NameIndex::Hash NameIndex::hash(std::uint64_t key) const {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    int tag_bits = 32 - entry_bits_;
-    std::uint64_t tag = tag_bits == 0 ? 0 : (h << slot_bits_) >> (64 - tag_bits);
-    return {static_cast<std::size_t>(h >> (64 - slot_bits_)), static_cast<std::uint32_t>(tag << entry_bits_)};
+    return {static_cast<std::size_t>(h >> (64 - slot_bits_)),
+            static_cast<std::uint32_t>((h << slot_bits_) >> 32) & ~entry_mask()};
 }
 
 NameIndex::~NameIndex() {

@@ -66,7 +66,7 @@ inline std::uint64_t line_end_bytes(std::uint64_t word) {
 // The same for a field in bytes at hand up to end: a short field is looked
 // at as one word where eight bytes are at hand.
 inline std::size_t bytes_in_field(const char* p, std::size_t count, const char* end) {
-    if (count >= 3 && count <= 8 && end - p >= 8) {
+    if (count >= 4 && count <= 8 && end - p >= 8) {
         const std::uint64_t ends = line_end_bytes(load_word(p)) & low_bytes(static_cast<int>(count));
         return ends == 0 ? count : static_cast<std::size_t>(std::countr_zero(ends) / 8);
     }
