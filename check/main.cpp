@@ -3,13 +3,13 @@
 // the same report, CSV, plan view and messages on Windows as elsewhere.
 #include "check/message.h"
 #include "check/options.h"
-#include "check/output_platform.h"
 #include "check/run.h"
+#include "platform/platform.h"
 
 #include <new>
 
 int main(int argc, char** argv) {
-    check::output_platform::use_binary_standard_streams();
+    platform::use_binary_standard_streams();
     static check::Options options;
     // The run ends a failed allocation itself; before it starts, the
     // options' own strings may fail to be had, and that is trouble too.

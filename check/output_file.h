@@ -3,20 +3,30 @@
 // failure leaves the old file (or none) and nothing half written. The file
 // a symbolic link names is the one replaced, the link kept, and it keeps its
 // permissions; a target that is no regular file (a device, a FIFO) is
-// written directly. "-" is standard output. Used by the run for the CSV and
+// written directly. "-" is standard output. No output ever replaces one of
+// the coordinate files it was made from. Used by the run for the CSV and
 // the plan view.
 #pragma once
 
-#include "check/output_platform.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace check {
 
+// The files no output may replace: the coordinate files, by the identity
+// of the handles they were read through.
+using InputFiles = std::vector<platform::FileId>;
+
+// False, with the message written, when the target is one of the inputs or
+// cannot be told from them; for a refusal before anything is written.
+bool may_replace(const std::string& target, const InputFiles& inputs);
+
 class OutputFile {
 public:
-    OutputFile() = default;
+    explicit OutputFile(const InputFiles& inputs) : inputs_(inputs) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // removes the temporary file unless it was committed
@@ -33,13 +43,18 @@ public:
     static void discard_unfinished();
 
 private:
+    bool open_directly();
+    bool open_temporary(unsigned permissions);
+    bool is_input(const platform::FileId& id) const;
     bool fail(int reason);
+    bool refuse();
     void discard();
 
+    const InputFiles& inputs_;
     std::string target_;     // as named, for the messages
     std::string file_;       // the file replaced, symbolic links followed
     std::string temporary_;  // empty when written directly
-    output_platform::Descriptor descriptor_ = output_platform::no_descriptor;
+    platform::Handle handle_ = platform::no_handle;
     std::FILE* stream_ = nullptr;
 };
 

@@ -9,14 +9,13 @@
 #include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
-#include "check/output_platform.h"
 #include "check/report.h"
 #include "check/plan/svg.h"
 #include "comparison/layouts.h"
+#include "platform/platform.h"
 #include "records/program.h"
 #include "records/units.h"
 
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,11 +25,10 @@ namespace {
 
 using records::Status;
 
-namespace os = output_platform;
-
 const Options* options = nullptr;
 bool started = false;  // the start-up is over and the run has begun
 std::string reading;   // the file being read, for the reporter's message
+InputFiles inputs;     // the coordinate files, which no output replaces
 
 // The longest name an open takes.
 constexpr std::size_t longest_name = 259;
@@ -43,16 +41,22 @@ std::string_view message_of(Status code) {
 }
 
 [[noreturn]] void end(int status) {
-    std::fflush(os::standard_output());
+    std::fflush(platform::standard_output_stream());
     records::end_run(status);
 }
 
 // Also the report of a failed start-up, before any output exists.
-int report_trouble(std::string_view, std::string_view message) {
+// A read that the platform failed names the platform's reason.
+int report_trouble(std::string_view, std::string_view message, std::string_view reason) {
     OutputFile::discard_unfinished();
-    if (started) std::fflush(os::standard_output());
+    if (started) std::fflush(platform::standard_output_stream());
     std::string_view stage = started ? "comparison" : "start-up";
-    complain(reading.empty() ? stage : std::string_view(reading), message);
+    std::string_view name = reading.empty() ? stage : std::string_view(reading);
+    if (reason.empty()) {
+        complain(name, message);
+    } else {
+        complain(name, std::string(message).append(": ").append(reason));
+    }
     return trouble;
 }
 
@@ -62,7 +66,7 @@ Status open_as(std::int32_t unit, const std::string& name) {
 
 // Why the name could not be opened: a folder in plain words.
 std::string why_not_opened(const std::string& name, Status s) {
-    return os::is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
+    return platform::is_folder(name) ? std::string("is a folder") : std::string(message_of(s));
 }
 
 // Connects the unit to the file of the name, or of the name with .XYZ added
@@ -80,7 +84,7 @@ std::string open_coordinate_file(std::int32_t unit, const std::string& name) {
     Status s = open_as(unit, name);
     if (s == 0) return name;
     const Status not_found = records::failure_code(records::Cause::file_not_found);
-    bool folder = os::is_folder(name);
+    bool folder = platform::is_folder(name);
     std::string completed = name + ".XYZ";
     if ((s == not_found || folder) && completed.size() <= longest_name) {
         Status t = open_as(unit, completed);
@@ -104,6 +108,8 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     reading = name;
     if (table == nullptr) records::fail_run(records::Cause::no_memory);
     *opened = open_coordinate_file(unit, name);
+    records::FileIdentity id;
+    if (records::unit_identity(unit, &id)) inputs.push_back({id.volume, id.index});
     reading = *opened;
     if (!load(unit, options->negative_elevations, *table, elevations)) records::fail_run(records::Cause::no_memory);
     reading.clear();
@@ -114,30 +120,8 @@ std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std:
     return table;
 }
 
-// An output must not replace one of the files it was made from. A name
-// whose identity cannot be looked at might be one of them.
-void refuse_input_as_output(const std::string& output, const std::string& first, const std::string& second) {
-    if (output.empty() || output == "-") return;
-    os::FileId out_id;
-    int reason = 0;
-    os::Identity out = os::identity_of(output, &out_id, &reason);
-    if (out == os::Identity::absent) return;
-    for (const std::string& input : {first, second}) {
-        os::FileId in_id;
-        os::Identity in = out == os::Identity::known ? os::identity_of(input, &in_id, &reason) : out;
-        if (in == os::Identity::unknown) {
-            complain(output, "cannot tell whether it is one of the coordinate files: " + os::reason_text(reason));
-            end(trouble);
-        }
-        if (in == os::Identity::known && in_id == out_id) {
-            complain(output, "is one of the coordinate files; not replaced");
-            end(trouble);
-        }
-    }
-}
-
 bool named_like_coordinate_file(const std::string& name) {
-    std::size_t cut = name.find_last_of(os::folder_separators);
+    std::size_t cut = name.find_last_of(platform::folder_separators);
     std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
     if (leaf.size() < 4) return false;
     std::string end = leaf.substr(leaf.size() - 4);
@@ -151,7 +135,7 @@ bool named_like_coordinate_file(const std::string& name) {
 void warn_if_taken_for_input(const std::string& output) {
     if (named_like_coordinate_file(output)) {
         complain(output, "warning: named like a coordinate file; a later run may read it as one");
-    } else if (os::exists(output + ".XYZ")) {
+    } else if (platform::exists(output + ".XYZ")) {
         complain(output, "warning: a later run naming " + output + " reads this file in place of " + output + ".XYZ");
     }
 }
@@ -159,7 +143,7 @@ void warn_if_taken_for_input(const std::string& output) {
 template <typename Write>
 void write_output(const std::string& target, Write write) {
     if (target.empty()) return;
-    OutputFile file;
+    OutputFile file(inputs);
     if (!file.open(target)) end(trouble);
     write(file.stream());
     if (!file.commit()) end(trouble);
@@ -175,8 +159,7 @@ void check_files() {
         read_coordinate_file(comparison::first_file_unit, o.first, &first_name, &first_elevations);
     std::unique_ptr<StationTable> second =
         read_coordinate_file(comparison::second_file_unit, o.second, &second_name, &second_elevations);
-    refuse_input_as_output(o.csv, first_name, second_name);
-    refuse_input_as_output(o.svg, first_name, second_name);
+    if (!may_replace(o.csv, inputs) || !may_replace(o.svg, inputs)) end(trouble);
 
     Analysis analysis;
     Analysed analysed = analyse(*first, *second, o, &analysis);
@@ -195,10 +178,11 @@ void check_files() {
     write_output(o.csv, [&](std::FILE* f) { write_csv(f, in); });
     write_output(o.svg, [&](std::FILE* f) { plan.write(f); });
     if (o.csv != "-" && o.svg != "-") {
-        std::FILE* out = os::standard_output();
+        std::FILE* out = platform::standard_output_stream();
         write_report(out, in, findings, o.list);
-        if (std::fflush(out) != 0 || std::ferror(out)) {
-            complain("standard output", "cannot write: " + os::reason_text(errno));
+        platform::WriteOutcome w = platform::flush_stream(out);
+        if (w.error != platform::WriteError::none) {
+            complain("standard output", "cannot write: " + platform::reason_text(w.reason));
             end(trouble);
         }
     }
@@ -211,7 +195,7 @@ void check_files() {
 
 void run_check(int argc, char** argv, const Options& o) {
     options = &o;
-    os::remove_temporary_on_termination();
+    platform::remove_temporary_on_termination();
     records::set_failure_reporter(report_trouble);
     records::run_program(argc, argv, check_files);
 }

@@ -1,7 +1,8 @@
 // The operating-system layer: standard streams, files and devices, process
-// end and floating-point control. Only the record layer (records/) calls it;
-// nothing here knows about units, layouts or failure numbers. Every call
-// reports its outcome as a value and never throws.
+// end and floating-point control, and the outputs of stadiff-check. The
+// record layer (records/) and stadiff-check (check/) call it; the
+// comparison never does. Nothing here knows about units, layouts or failure
+// numbers. Every call reports its outcome as a value and never throws.
 //
 // This header is the contract; posix/ and win32/ beside it each implement
 // all of it, and the build picks one.
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,23 +57,22 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// What an open obtained. The identity is the one of the opened handle
+// itself, so no change of a name after the open can make it another file's.
 struct Opened {
     Handle handle = no_handle;
     OpenError error = OpenError::none;
+    int reason = 0;           // of a failure, the platform's code for it
     FileId id;
-    bool seekable = true;  // false for pipes and character devices
+    bool identified = false;  // whether id is known
+    bool seekable = true;     // false for pipes and character devices
 };
 
-// Whether anything (file, folder, device) exists under the name.
+// Whether anything (file, folder, device) exists under the name, and
+// whether it is a folder; false also when the look fails, which tells
+// nothing either way: no decision that guards a file rests on it.
 bool exists(const std::string& name);
-
-// What a look at a name's identity found: the identity; nothing that an
-// open of the name could reach; or no answer (the look itself failed, as on
-// a failing disk), which tells nothing either way.
-enum class Identity { known, absent, unknown };
-
-// The identity of whatever the name reaches, in *id when known.
-Identity identity_of(const std::string& name, FileId* id);
+bool is_folder(const std::string& name);
 
 // Opens an existing file, or with create set makes a new one that must not
 // exist yet (ordinary read-write permission). No lock is taken and no byte
@@ -108,7 +109,8 @@ WriteOutcome close(Handle h);
 // leaves the position where it was; read_some, for what cannot seek, reads
 // on from where the handle stands.
 
-// Reading: a count of bytes (0 at the end), or -1 when the platform failed.
+// Reading: a count of bytes (0 at the end), or when the platform failed its
+// code for the failure negated, below 0.
 // A read interrupted by a signal is made again, and one of a non-blocking
 // stream that has no data yet waits for it; a count below the size asked
 // for is no failure.
@@ -147,6 +149,74 @@ bool prepare_process();
 // pages, so that look-ups landing at random in it walk few page tables.
 void* allocate_pages(std::size_t size);
 void release_pages(void* pages, std::size_t size);
+
+// --- The outputs of stadiff-check -------------------------------------
+// An output appears whole or not at all: it is written to a temporary file
+// beside the file it replaces and renamed into place when complete. A
+// target that is no regular file (a device, a FIFO) is written directly.
+
+// Standard output and standard error carry the bytes as written.
+void use_binary_standard_streams();
+
+// Standard output as a stream whose writes are made whole.
+std::FILE* standard_output_stream();
+
+// What an output's name reaches, looked at through a handle of its own that
+// opens nothing of a device or FIFO and needs no access to the file: the
+// identity is that handle's, so a name changed after the look cannot pass
+// another file off as the one looked at.
+struct Target {
+    enum class Kind { absent, regular, other };
+    Kind kind = Kind::absent;
+    FileId id;                 // of a regular file or other target
+    std::string file;          // the file to replace or create, links followed
+    unsigned permissions = 0;  // of a regular file, for its replacement
+};
+
+// Nothing there is the one failed look that tells what the name reaches:
+// the target is absent, and a symbolic link that names nothing yet leads to
+// the file to make. Every other failure (a symbolic-link loop, a file where
+// a folder should be, a look refused or failing) is no answer: false, with
+// the platform's reason.
+bool look_at_target(const std::string& name, Target* target, int* reason);
+
+// Opens the target that the look found to be no regular file for writing,
+// without cutting anything, by the name as given: on Windows a device name
+// such as NUL is the device wherever it stands.
+Opened open_target(const std::string& name);
+
+// The characters that end a folder's part of a path.
+extern const char* const folder_separators;
+unsigned long process_id();
+
+// Creates the temporary file, which must not exist yet (the error is exists
+// when one does, invalid for every other failure), for writing. From
+// its creation on (without a gap a signal could fall into) it is the
+// temporary file that a termination signal removes, until it is renamed
+// onto its target or removed. The permissions, when not 0, are given to it
+// exactly.
+Opened create_temporary(const std::string& name, unsigned permissions);
+// Removes the temporary file, if any, and forgets it; needs no memory.
+void remove_temporary();
+// From now on SIGTERM, SIGHUP and SIGINT (on Windows Ctrl-C and Ctrl-Break)
+// remove the temporary file first and then end the process as they would.
+void remove_temporary_on_termination();
+// Renames the temporary file onto the target, replacing it; the temporary
+// file is then forgotten.
+WriteOutcome replace_with_temporary(const std::string& temporary, const std::string& target);
+
+// A buffered stream on the handle whose writes are made whole, or nullptr;
+// closing the stream leaves the handle open.
+std::FILE* stream_on(Handle h);
+// Writes out what a stream of stream_on or standard_output_stream holds.
+WriteOutcome flush_stream(std::FILE* stream);
+// Makes what was written reach the device; what cannot be synced (a pipe,
+// a terminal) counts as synced.
+WriteOutcome sync(Handle h);
+
+// Appends the bytes of a whole file (a small one: a list of names) to
+// *bytes; 0, or the platform's reason why it could not be read.
+int read_whole_file(const std::string& name, std::string* bytes);
 
 // The command-line arguments after the program name.
 std::vector<std::string> arguments(int argc, char** argv);

@@ -54,6 +54,7 @@ struct Connection {
     std::size_t in_len = 0;
     char last_delivered = 0;     // a redirected input's last byte so far
     bool delivered_any = false;
+    int read_reason = 0;         // the platform's code of the last read that failed
 };
 
 // The console connection that console reads use, and the one writes use;

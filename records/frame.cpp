@@ -75,8 +75,8 @@ void write_report(Cause cause, std::string_view message) {
 
 // The report of a failure that ends the run, standard or the program's own,
 // and the exit status that goes with it.
-int report(Cause cause, std::string_view message) {
-    if (reporter != nullptr) return reporter(is_math(cause) ? "" : statement.connection_name, message);
+int report(Cause cause, std::string_view message, std::string_view reason) {
+    if (reporter != nullptr) return reporter(is_math(cause) ? "" : statement.connection_name, message, reason);
     write_report(cause, message);
     return 1;
 }
@@ -85,14 +85,14 @@ void on_trap(platform::FpKind kind) {
     Cause cause = kind == platform::FpKind::divide_by_zero ? Cause::fp_divide_by_zero
                   : kind == platform::FpKind::overflow     ? Cause::fp_overflow
                                                            : Cause::fp_invalid;
-    int status = report(cause, cause_info(cause).message);
+    int status = report(cause, cause_info(cause).message, {});
     if (!ending) end_run(status);
 }
 
 // A program with a reporter of its own says it in its own words and with
 // its own status.
 [[noreturn]] void fail_start_up(std::string_view why) {
-    if (reporter != nullptr) platform::end_process(reporter("", why));
+    if (reporter != nullptr) platform::end_process(reporter("", why, {}));
     to_error("stadiff: ");
     to_error(why);
     to_error("\r\n");
@@ -111,19 +111,26 @@ void add_routine(Routine (&list)[max_routines], int& count, Routine routine) {
     list[count++] = routine;
 }
 
+// The failure handed back as the statement's status, or reported.
+Status hand_back_or_report(Cause cause, std::string_view message, std::string_view reason) {
+    if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : failure_code(cause);
+    if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
+    int status = report(cause, message, reason);
+    if (!ending) end_run(status);
+    // A run that was ending well has failed after all.
+    if (ending_status < status) ending_status = status;
+    return failure_code(cause);
+}
+
 }  // namespace
 
 
 Status report_failure(Cause cause) { return report_failure(cause, cause_info(cause).message); }
 
-Status report_failure(Cause cause, std::string_view message) {
-    if (statement.error_branch) return is_end_of_file(cause) ? end_of_file_status : failure_code(cause);
-    if (statement.end_branch && is_end_of_file(cause)) return end_of_file_status;
-    int status = report(cause, message);
-    if (!ending) end_run(status);
-    // A run that was ending well has failed after all.
-    if (ending_status < status) ending_status = status;
-    return failure_code(cause);
+Status report_failure(Cause cause, std::string_view message) { return hand_back_or_report(cause, message, {}); }
+
+Status report_failure_for(Cause cause, std::string_view reason) {
+    return hand_back_or_report(cause, cause_info(cause).message, reason);
 }
 
 void set_failure_reporter(FailureReporter r) { reporter = r; }

@@ -47,6 +47,9 @@ inline void restore_statement(const Statement& statement) { statement_in_progres
 Status report_failure(Cause cause);
 // The same with a message text of the failure's own in place of the cause's.
 Status report_failure(Cause cause, std::string_view message);
+// The same with the cause's message and the platform's words for why, which
+// only a program's own failure report shows.
+Status report_failure_for(Cause cause, std::string_view reason);
 
 // Each list holds a few routines; one more than it holds is a fault of the
 // program and ends the process as a failed start-up.

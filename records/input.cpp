@@ -373,7 +373,8 @@ bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, s
 void fail_read(std::int32_t unit, Cause cause) {
     Connection* c = find_unit(unit);
     begin_statement(StatementKind::read, c ? std::string_view(c->name) : "CON", false, false);
-    report_failure(cause);
+    bool platform_failed = cause == Cause::read_failed && c != nullptr && c->read_reason != 0;
+    report_failure_for(cause, platform_failed ? platform::reason_text(c->read_reason) : std::string());
     end_run(1);
 }
 

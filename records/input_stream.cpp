@@ -34,6 +34,7 @@ int fill_file_block(Connection& c, Cause* why) {
     long n = c.seekable ? platform::read_at(c.handle, c.in, file_buffer_size, p)
                         : platform::read_some(c.handle, c.in, file_buffer_size);
     if (n < 0) {
+        c.read_reason = static_cast<int>(-n);
         *why = Cause::read_failed;
         return -1;
     }
@@ -52,6 +53,7 @@ int fill_file_block(Connection& c, Cause* why) {
         } else if (c.seekable) {
             long m = platform::read_at(c.handle, &before, 1, p - 1);
             if (m < 0) {
+                c.read_reason = static_cast<int>(-m);
                 *why = Cause::read_failed;
                 return -1;
             }
@@ -84,7 +86,10 @@ int byte_before(Connection& c, std::uint64_t offset, Cause* why) {
     c.block_len = 0;  // the buffer is overwritten from here on
     while (c.seekable && got < need) {
         long n = platform::read_at(c.handle, c.in + got, file_buffer_size - got, start + got);
-        if (n <= 0) break;
+        if (n <= 0) {
+            c.read_reason = n < 0 ? static_cast<int>(-n) : 0;
+            break;
+        }
         got += static_cast<std::size_t>(n);
     }
     if (got < need) {

@@ -1,5 +1,6 @@
 // The open of a unit by name: the status keyword, the name's preparation,
-// device names, the same-file check, the three access attempts and the row.
+// device names, the three access attempts, the same-file check on the
+// opened handle and the row.
 #include "records/units.h"
 
 #include "records/blank_name.h"
@@ -100,21 +101,28 @@ platform::Opened open_with_attempts(OpenFn open, bool unknown, platform::Access*
     return opened;
 }
 
-// Another unit holding the same file (by identity) or device (by name). A
-// file whose identity cannot be looked at may be one that a unit holds, so
-// it counts as held while any file is held: an output opened on it could
-// destroy an input.
-bool held_elsewhere(std::int32_t unit, const Device* device, const std::string& name) {
-    platform::FileId id;
-    platform::Identity found = device == nullptr ? platform::identity_of(name, &id)
-                                                 : platform::Identity::absent;
-    if (device != nullptr && device->opens == "NUL") return false;
+// Another unit holding the same device, by name. "NUL" is never held.
+bool device_held_elsewhere(std::int32_t unit, const Device& device, const std::string& name) {
+    if (device.opens == "NUL") return false;
     for (int i = 0; i < unit_rows; ++i) {
         const Connection* c = unit_row(i);
-        if (c == nullptr || c->unit == unit) continue;
-        if (device != nullptr ? (c->kind != ConnectionKind::file && equal_ignoring_case(c->name, name))
-                              : (c->has_id && (found == platform::Identity::unknown ||
-                                               (found == platform::Identity::known && c->id == id)))) {
+        if (c != nullptr && c->unit != unit && c->kind != ConnectionKind::file &&
+            equal_ignoring_case(c->name, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another unit holding the file that the open reached, told by the opened
+// handle's identity, so that no name changed between a look and the open
+// can pass an input off as a new report. A handle whose identity is not
+// known may be one of a file a unit holds, so it counts as held while any
+// file is held: an output opened on it could destroy an input.
+bool file_held_elsewhere(std::int32_t unit, const platform::Opened& opened) {
+    for (int i = 0; i < unit_rows; ++i) {
+        const Connection* c = unit_row(i);
+        if (c != nullptr && c->unit != unit && c->has_id && (!opened.identified || c->id == opened.id)) {
             return true;
         }
     }
@@ -138,12 +146,8 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
     }
     if (equal_ignoring_case(prepared, "USER")) prepared = "CON";
     const Device* device = device_of(&prepared);
-    if (held_elsewhere(unit, device, prepared)) return report_failure(Cause::unit_in_use);
-
-    // A unit opened again gives up its old connection first.
-    if (find_unit(unit) != nullptr) {
-        close_unit(unit);
-        begin_statement(StatementKind::open, "", error_branch, false);
+    if (device != nullptr && device_held_elsewhere(unit, *device, prepared)) {
+        return report_failure(Cause::unit_in_use);
     }
 
     platform::Opened opened;
@@ -163,6 +167,18 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
                                                      : platform::standard_output();
     }
     if (opened.error != platform::OpenError::none) return report_failure(open_cause(opened.error));
+    // Nothing was written or cut: the file is as it was when it is given up.
+    if (device == nullptr && file_held_elsewhere(unit, opened)) {
+        platform::close(opened.handle);
+        return report_failure(Cause::unit_in_use);
+    }
+
+    // A unit opened again gives up its old connection, now that the new one
+    // is there.
+    if (find_unit(unit) != nullptr) {
+        close_unit(unit);
+        begin_statement(StatementKind::open, "", error_branch, false);
+    }
 
     Connection* c = free_row();
     if (c == nullptr) {
@@ -175,11 +191,18 @@ Status open_unit(std::int32_t unit, std::string_view name, std::string_view stat
     c->handle = opened.handle;
     c->access = access;
     c->id = opened.id;
-    c->has_id = device == nullptr || (!device->opens.empty() && device->opens != "NUL");
+    c->has_id = opened.identified && (device == nullptr || device->opens != "NUL");
     c->seekable = opened.seekable;
     c->cut_done = created;  // a new file has nothing to cut
     begin_statement(StatementKind::none, {}, false, false);
     return done;
+}
+
+bool unit_identity(std::int32_t unit, FileIdentity* id) {
+    const Connection* c = find_unit(unit);
+    if (c == nullptr || !c->has_id) return false;
+    *id = {c->id.volume, c->id.index};
+    return true;
 }
 
 }  // namespace records

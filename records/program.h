@@ -46,11 +46,14 @@ void set_up_record_layer();
 
 // A program's own report of a failure that ends the run, written in place
 // of the standard failure report: given the connection name of the
-// statement (empty outside one and for an arithmetic trap) and the message
-// of the failure, it writes its own message and returns the exit status.
-// Installed before run_program, it reports a failed start-up too (empty
-// connection name), which then ends with its status.
-using FailureReporter = int (*)(std::string_view connection_name, std::string_view message);
+// statement (empty outside one and for an arithmetic trap), the message of
+// the failure and, for a read of a file that the platform failed, the
+// platform's words for why (else empty), it writes its own message and
+// returns the exit status. Installed before run_program, it reports a
+// failed start-up too (empty connection name), which then ends with its
+// status.
+using FailureReporter = int (*)(std::string_view connection_name, std::string_view message,
+                                std::string_view reason);
 void set_failure_reporter(FailureReporter reporter);
 
 }  // namespace records

@@ -1,7 +1,8 @@
 // Units: the numbers that name connected files and devices in the record
-// statements, and their open by name and close. The connections behind them
-// are the record layer's own (connection.h). Used by the comparison. The
-// open is implemented in open.cpp, the close in connection.cpp.
+// statements, their open by name, the identity of what they hold, and their
+// close. The connections behind them are the record layer's own
+// (connection.h). Used by the comparison and stadiff-check. The open and the
+// identity are implemented in open.cpp, the close in connection.cpp.
 #pragma once
 
 #include "records/status.h"
@@ -25,6 +26,15 @@ inline constexpr std::int32_t console_unit = INT32_MIN;
 // the run.
 Status open_unit(std::int32_t unit, std::string_view name, std::string_view status,
                  bool error_branch);
+
+// The identity of the file or device a unit is connected to, as the open
+// took it from the opened handle: equal for one file under every name that
+// reaches it. False for a unit that holds none with an identity.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+bool unit_identity(std::int32_t unit, FileIdentity* id);
 
 // Disconnects the unit and keeps its file; harmless on a unit not connected.
 Status close_unit(std::int32_t unit);

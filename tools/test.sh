@@ -34,10 +34,13 @@ need libgtest-dev -- test -d /usr/include/gtest
 need tmux -- command -v tmux
 need python3 -- command -v python3
 need libclang-rt-14-dev -- compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
-# stadiff-check's tests: its plan view in a real browser (with a font for the
-# legend), its manual page, its fits.
+# stadiff-check's tests: its plan view in a real browser, rendered with each
+# of two fonts of its own (the widest common one, and one of Arial's widths),
+# its manual page, its fits.
 need libpng-dev -- test -f /usr/include/png.h
-need chromium fonts-dejavu-core -- test -x /usr/bin/chromium
+need chromium -- test -x /usr/bin/chromium
+need fonts-dejavu-core -- test -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+need fonts-liberation2 -- test -f /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 need libxml2-utils -- command -v xmllint
 need mandoc -- command -v mandoc
 need libeigen3-dev -- test -f /usr/include/eigen3/Eigen/Core

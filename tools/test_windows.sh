@@ -374,7 +374,10 @@ same check_similarity resurvey '' --fit similarity --match-radius 0.5,0.1 --sigm
 same check_rigid_stable resurvey '' --fit rigid --stable STABLE.TXT --csv - DEPOT1 DEPOT2
 same check_shift_sites resurvey '' --fit shift --match-radius 0.3 --sigma 0.004,0.006 --list SITE1 SITE2
 same check_loop_big no_setup '' --fit helmert --sigma 0.004 --horizontal 0.02 BIG1 BIG2
-same check_fit_trouble resurvey '' --fit similarity --stable MISSING.TXT DEPOT1 DEPOT2
+# A --stable file that cannot be read is named with each platform's own
+# words for the reason; one with a name too long is trouble in the same words.
+long_stable() { resurvey; printf 'CP01\r\nCP02LONGER\r\n' >STABLE.TXT; }
+same check_fit_trouble long_stable '' --fit similarity --stable STABLE.TXT DEPOT1 DEPOT2
 reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the unit tests built for Windows -------------------------------------------

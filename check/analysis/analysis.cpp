@@ -7,11 +7,10 @@
 #include "check/message.h"
 #include "check/analysis/significance.h"
 #include "check/analysis/tenths.h"
+#include "platform/platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -57,37 +56,25 @@ void pad_name(const std::string& text, char name[comparison::name_length]) {
 // blank lines are passed over. False, with the message written, when the
 // file cannot be read or holds a name too long.
 bool read_names(const std::string& path, std::vector<std::string>* names) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        complain(path, std::string("cannot be read: ") + std::strerror(errno));
+    std::string bytes;
+    if (int reason = platform::read_whole_file(path, &bytes); reason != 0) {
+        complain(path, "cannot be read: " + platform::reason_text(reason));
         return false;
     }
-    std::string line;
     std::size_t number = 0;
-    bool good = true;
-    for (int c = 0; good;) {
-        c = std::fgetc(f);
-        if (c != '\n' && c != EOF) {
-            line += static_cast<char>(c);
-            continue;
-        }
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
         ++number;
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
         if (line.size() > comparison::name_length) {
             complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
-            good = false;
-        } else if (!line.empty()) {
-            names->push_back(line);
+            return false;
         }
-        line.clear();
-        if (c == EOF) break;
+        if (!line.empty()) names->push_back(line);
     }
-    if (good && std::ferror(f)) {
-        complain(path, std::string("cannot be read: ") + std::strerror(errno));
-        good = false;
-    }
-    std::fclose(f);
-    return good;
+    return true;
 }
 
 struct Fitting {

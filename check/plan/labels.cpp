@@ -4,17 +4,20 @@
 // is free.
 #include "check/plan/labels.h"
 
+#include "check/plan/text_width.h"
+
 #include <algorithm>
 
 namespace check {
 namespace {
 
-constexpr long double gap = 5, height = label_font + 2, station_room = 4, ring_step = 14;
+constexpr long double gap = 5, station_room = 4, ring_step = 14;
 constexpr int rings = 3;
 
-Box text_box(long double x, long double baseline, std::size_t chars) {
-    return {x, baseline - label_font, x + label_char_width * static_cast<long double>(chars),
-            baseline + height - label_font};
+// The room the text takes in any of the plan's fonts.
+Box text_box(long double x, long double baseline, std::string_view text) {
+    return {x, baseline - font_ascent * label_font, x + text_width(text, label_font),
+            baseline + font_descent * label_font};
 }
 
 bool inside(const Box& b, const Box& plot) {
@@ -43,7 +46,7 @@ bool crosses(const Segment& s, const Box& b) {
 }  // namespace
 
 Point leader_end(const PlacedLabel& placed, const Label& label) {
-    Box b = text_box(placed.x, placed.y, label.text.size());
+    Box b = text_box(placed.x, placed.y, label.text);
     return {std::clamp(label.x, b.x0, b.x1), std::clamp(label.y, b.y0, b.y1)};
 }
 
@@ -66,7 +69,7 @@ std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Bo
     std::vector<PlacedLabel> placed;
     for (std::size_t i = 0; i < tried; ++i) {
         const Label& l = labels[i];
-        long double w = label_char_width * static_cast<long double>(l.text.size());
+        long double w = text_width(l.text, label_font);
         // The eight places next to the station, then the same a ring further out
         // and another, for a station crowded by its own long marks or others.
         bool done = false;
@@ -78,7 +81,7 @@ std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Bo
             const long double places[8][2] = {{right, level}, {left, level}, {mid, above}, {mid, below},
                                               {right, above}, {left, above}, {right, below}, {left, below}};
             for (const auto& p : places) {
-                Box b = text_box(p[0], p[1], l.text.size());
+                Box b = text_box(p[0], p[1], l.text);
                 if (!inside(b, plot) || !free(b)) continue;
                 taken.push_back(b);
                 placed.push_back({i, p[0], p[1], ring > 0});

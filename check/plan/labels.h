@@ -38,9 +38,8 @@ struct Point {
 Point leader_end(const PlacedLabel& placed, const Label& label);
 
 inline constexpr std::size_t most_labels = 40;
-// The label's font size in pixels, and a width per character that no glyph
-// of a sans-serif font at that size exceeds by much.
-inline constexpr long double label_font = 11, label_char_width = 7;
+// The label's font size in pixels.
+inline constexpr long double label_font = 11;
 
 // Places as many of the first `most_labels` labels as fit, in their order.
 std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot);

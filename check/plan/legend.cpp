@@ -6,6 +6,7 @@
 #include "check/analysis/analysis.h"
 #include "check/number_text.h"
 #include "check/plan/svg_text.h"
+#include "check/plan/text_width.h"
 
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 namespace check {
 namespace {
 
-constexpr long double row_height = 18, text_indent = 92;
+constexpr long double row_height = 18, text_indent = 92, font = 12, title_top = 22;
 
 enum Row {
+    continued_row,  // a row's text that went on over the next line
     both_row, first_row, second_row, vector_row, bar_row, tolerance_row, cut_row, label_row, dots_row, thinned_row,
     beyond_rest_row, one_file_rest_row, unplaced_row, left_out_row, fit_row
 };
@@ -59,6 +61,7 @@ namespace {
 
 // One group per row's sample, so that its pieces count as one.
 void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
+    if (row == continued_row) return;
     long double mid = y - 4;
     OneFileMarks one = one_file_marks(c.dots_thinned);
     out << "<g>";
@@ -158,7 +161,8 @@ void text_line(TextOut& out, long double x, long double y, std::string_view text
 
 }  // namespace
 
-void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s) {
+void Legend::make_title(const Inputs& in, const Findings& f, long double x, long double right) {
+    x_ = x, right_ = right;
     const Tolerances& t = in.tolerances;
     bool given = t.horizontal || t.vertical;
     const Counts& n = f.counts;
@@ -166,35 +170,53 @@ void Legend::make(const Inputs& in, const Findings& f, const PlanCounts& c, cons
                          " compared, " + grouped(n.only_first) + " only in FIRST, " + grouped(n.only_second) +
                          " only in SECOND";
     if (given) counts += "; " + grouped(f.beyond.size()) + " beyond tolerance";
-    title_ = {std::string("FIRST: ").append(in.first_name), std::string("SECOND: ").append(in.second_name),
-              given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
-              "stations: " + counts};
-    for (Row row : rows_shown(c, t)) rows_.emplace_back(row, row_text(row, c, s, t));
+    for (const std::string& line : {std::string("FIRST: ").append(in.first_name),
+                                    std::string("SECOND: ").append(in.second_name),
+                                    given ? "tolerances: " + tolerance_phrase(t) : std::string("tolerances: none given"),
+                                    "stations: " + counts}) {
+        for (std::string& piece : broken_lines(line, font, right - x)) title_.push_back(std::move(piece));
+    }
+}
+
+void Legend::add_row(int row, std::string_view text) {
+    for (std::string& piece : broken_lines(text, font, right_ - x_ - text_indent)) {
+        rows_.emplace_back(row, std::move(piece));
+        row = continued_row;
+    }
+}
+
+void Legend::make(const Inputs& in, const PlanCounts& c, const PlanScales& s) {
+    const Tolerances& t = in.tolerances;
+    for (Row row : rows_shown(c, t)) add_row(row, row_text(row, c, s, t));
     if (in.analysis != nullptr && in.analysis->fit) {
-        rows_.emplace_back(fit_row, std::string("after the ") + model_name(in.analysis->fit->fit.model) +
-                                        " fit: FIRST's positions transformed onto SECOND, arrows and bars the residuals");
+        add_row(fit_row, std::string("after the ") + model_name(in.analysis->fit->fit.model) +
+                             " fit: FIRST's positions transformed onto SECOND, arrows and bars the residuals");
     }
     counts_ = c, scales_ = s;
 }
 
+long double Legend::title_bottom() const {
+    return title_top + row_height * static_cast<long double>(title_.size() - 1) + font_descent * font;
+}
+
 long double Legend::height() const { return row_height * static_cast<long double>(rows_.size()) + 12; }
 
-void Legend::write_title(TextOut& out, long double x) const {
+void Legend::write_title(TextOut& out) const {
     out << "<g id=\"title\">\n";
-    long double y = 22;
+    long double y = title_top;
     for (const std::string& line : title_) {
-        text_line(out, x, y, line);
+        text_line(out, x_, y, line);
         y += row_height;
     }
     out << "</g>\n";
 }
 
-void Legend::write(TextOut& out, long double x, long double top) const {
+void Legend::write(TextOut& out, long double top) const {
     out << "<g id=\"legend\">\n";
     long double y = top + 12;
     for (const auto& [row, text] : rows_) {
-        sample(out, static_cast<Row>(row), counts_, scales_, x, y);
-        text_line(out, x + text_indent, y, text);
+        sample(out, static_cast<Row>(row), counts_, scales_, x_, y);
+        text_line(out, x_ + text_indent, y, text);
         y += row_height;
     }
     out << "</g>\n";

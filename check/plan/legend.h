@@ -52,16 +52,23 @@ struct PlanScales {
 };
 
 // The title block's lines and the legend's rows, made before the plan's
-// file is: writing them takes no memory.
+// file is: writing them takes no memory. Both start at x; a line that would
+// reach past `right` goes on over the next.
 class Legend {
 public:
-    // May throw std::bad_alloc.
-    void make(const Inputs& in, const Findings& f, const PlanCounts& c, const PlanScales& s);
+    // Each may throw std::bad_alloc. The title first: the plot goes under it.
+    void make_title(const Inputs& in, const Findings& f, long double x, long double right);
+    void make(const Inputs& in, const PlanCounts& c, const PlanScales& s);
+    // Below the title block's last line.
+    long double title_bottom() const;
     long double height() const;
-    void write_title(TextOut& out, long double x) const;
-    void write(TextOut& out, long double x, long double top) const;
+    void write_title(TextOut& out) const;
+    void write(TextOut& out, long double top) const;
 
 private:
+    void add_row(int row, std::string_view text);
+
+    long double x_ = 0, right_ = 0;
     std::vector<std::string> title_;
     std::vector<std::pair<int, std::string>> rows_;  // the row's kind and its text
     PlanCounts counts_;

@@ -19,6 +19,7 @@
 #include "check/plan/legend.h"
 #include "check/plan/scale.h"
 #include "check/plan/svg_text.h"
+#include "check/plan/text_width.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,12 @@ namespace check {
 namespace {
 
 constexpr long double max_plot_width = 900, max_plot_height = 700;
-constexpr long double left = 100, top = 100, right_margin = 40, axis_room = 50;
+constexpr long double left = 100, right_margin = 40, axis_room = 50;
+// The plot's top under the title block: room for the northings' name.
+constexpr long double title_room = 24;
 constexpr long double min_width = 900;
 constexpr int max_ticks = 12;
+constexpr long double tick_font = 12;
 constexpr std::size_t drawn_whole = 5000;
 constexpr long double cell_size = 10;
 // The differences' lengths in pixels: at the tolerance (or, where most
@@ -51,6 +55,10 @@ void widen(long double& lo, long double& hi, long double pad) {
 }
 
 bool placed(const Station& s) { return present(s.easting) && present(s.northing); }
+
+// Whole pixels, so that a screenshot of that size shows the whole plan (a
+// plot of a whole number of pixels, give or take a rounding, adds none).
+long double whole(long double v) { return std::ceil(v - 1e-6L); }
 
 struct Extent {
     long double e_min = 0, e_max = 0, n_min = 0, n_max = 0;
@@ -94,10 +102,10 @@ public:
 
 private:
     long double x(long double e) const { return left + (e - ext_.e_min) * scale_; }
-    long double y(long double n) const { return top + (ext_.n_max - n) * scale_; }
+    long double y(long double n) const { return top_ + (ext_.n_max - n) * scale_; }
     long double x(const Station& s) const { return x(s.easting); }
     long double y(const Station& s) const { return y(s.northing); }
-    Grid new_grid() const { return Grid(left, top, plot_w_, plot_h_, cell_size); }
+    Grid new_grid() const { return Grid(left, top_, plot_w_, plot_h_, cell_size); }
     void frame();
     void choose_scales();
     void sort_marks();
@@ -126,7 +134,7 @@ private:
     const Inputs& in_;
     const Findings& f_;
     Extent ext_;
-    long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0;
+    long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0, top_ = 0;
     DifferenceScale vectors_, bars_;
     PlanCounts counts_;
     std::vector<Beyond> outliers_;  // cut, not beyond: largest first
@@ -238,11 +246,7 @@ void Plan::sort_marks() {
 }
 
 void Plan::header() {
-    // Whole pixels, so that a screenshot of that size shows the whole plan
-    // (a plot of a whole number of pixels, give or take a rounding, adds none).
-    auto whole = [](long double v) { return std::ceil(v - 1e-6L); };
-    width_ = whole(std::max(left + plot_w_ + right_margin, min_width));
-    height_ = whole(top + plot_h_ + axis_room + legend_.height());
+    height_ = whole(top_ + plot_h_ + axis_room + legend_.height());
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width_).view() << "\" height=\""
          << px(height_).view() << "\" viewBox=\"0 0 " << px(width_).view() << ' ' << px(height_).view() << "\"";
@@ -250,18 +254,18 @@ void Plan::header() {
     // a difference of d metres is drawn d * data-vector-scale (or data-bar-scale) pixels
     // long, at most data-vector-longest (data-bar-longest).
     out_ << " data-e0=\"" << mapping(ext_.e_min).view() << "\" data-n0=\"" << mapping(ext_.n_max).view()
-         << "\" data-x0=\"" << px(left).view() << "\" data-y0=\"" << px(top).view() << "\" data-scale=\""
+         << "\" data-x0=\"" << px(left).view() << "\" data-y0=\"" << px(top_).view() << "\" data-scale=\""
          << mapping(scale_).view() << "\" data-vector-scale=\"" << mapping(vectors_.px_per_metre).view()
          << "\" data-vector-longest=\"" << px(vectors_.longest).view() << "\" data-bar-scale=\""
          << mapping(bars_.px_per_metre).view()
          << "\" data-bar-longest=\"" << px(bars_.longest).view() << "\" data-legend-top=\""
-         << px(top + plot_h_ + axis_room).view() << "\">\n";
+         << px(top_ + plot_h_ + axis_room).view() << "\">\n";
     out_ << "<title>";
     escaped(out_, in_.first_name);
     out_ << " to ";
     escaped(out_, in_.second_name);
     out_ << "</title>\n<style>\n"
-            "text{font:12px sans-serif;fill:#000}\n"
+            "text{font:12px " << plan_fonts << ";fill:#000}\n"
             ".label{font-size:11px}\n"
             ".leader{stroke:#555;stroke-width:0.75}\n"
             ".frame{fill:none;stroke:#000}\n"
@@ -284,18 +288,19 @@ void Plan::header() {
             "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#e00000\"/></marker>\n"
             "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    legend_.write_title(out_, left);
+    legend_.write_title(out_);
 }
 
 // A round step giving about five ticks, widened until the labels of
-// neighbouring ticks keep apart: side by side under the plot (their width
-// taken at the widest a digit of the font is), one above the other beside it.
+// neighbouring ticks keep apart: side by side under the plot, one above the
+// other beside it.
 long double Plan::tick_step(long double lo, long double hi, bool easting) const {
     long double step = nice_below((hi - lo) / 5);
     for (int widened = 0; widened < 40; ++widened) {
         int decimals = decimals_for(step);
-        std::size_t chars = std::max(decimal_text(lo, decimals).view().size(), decimal_text(hi, decimals).view().size());
-        long double room = easting ? 7.7L * static_cast<long double>(chars) + 8 : label_font + 8;
+        long double widest = std::max(text_width(decimal_text(lo, decimals).view(), tick_font),
+                                      text_width(decimal_text(hi, decimals).view(), tick_font));
+        long double room = easting ? widest + 8 : (font_ascent + font_descent) * tick_font + 6;
         if (step * scale_ >= room) break;
         step = nice_below(step * 2.5L);
     }
@@ -303,9 +308,9 @@ long double Plan::tick_step(long double lo, long double hi, bool easting) const 
 }
 
 void Plan::axes() {
-    out_ << "<g id=\"axes\">\n<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top).view() << "\" width=\""
+    out_ << "<g id=\"axes\">\n<rect class=\"frame\" x=\"" << px(left).view() << "\" y=\"" << px(top_).view() << "\" width=\""
          << px(plot_w_).view() << "\" height=\"" << px(plot_h_).view() << "\"/>\n";
-    long double bottom = top + plot_h_;
+    long double bottom = top_ + plot_h_;
     for (int axis = 0; axis < 2; ++axis) {
         long double lo = axis == 0 ? ext_.e_min : ext_.n_min, hi = axis == 0 ? ext_.e_max : ext_.n_max;
         long double step = tick_step(lo, hi, axis == 0);
@@ -331,7 +336,7 @@ void Plan::axes() {
     }
     out_ << "<text x=\"" << px(left + plot_w_ / 2).view() << "\" y=\"" << px(bottom + 36).view()
          << "\" text-anchor=\"middle\">E(X), metres</text>\n";
-    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top - 12).view()
+    out_ << "<text x=\"" << px(left).view() << "\" y=\"" << px(top_ - 12).view()
          << "\" text-anchor=\"end\">N(Y), metres</text>\n</g>\n";
 }
 
@@ -541,7 +546,7 @@ void Plan::choose_labels() {
                               p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn});
         }
     }
-    labels_ = place_labels(wanted, {left, top, left + plot_w_, top + plot_h_});
+    labels_ = place_labels(wanted, {left, top_, left + plot_w_, top_ + plot_h_});
     counts_.labelled = labels_.size();
     counts_.unlabelled = kinds_[beyond_kind].count + outliers_.size() - labels_.size();
 }
@@ -566,11 +571,14 @@ void Plan::labels() {
 
 void Plan::lay_out() {
     frame();
+    width_ = whole(std::max(left + plot_w_ + right_margin, min_width));
+    legend_.make_title(in_, f_, left, width_ - right_margin);
+    top_ = whole(legend_.title_bottom() + title_room);
     choose_scales();
     sort_marks();
     choose_labels();
     fill_cells();
-    legend_.make(in_, f_, counts_, {scale_, vectors_, bars_});
+    legend_.make(in_, counts_, {scale_, vectors_, bars_});
 }
 
 void Plan::write(std::FILE* stream) {
@@ -584,7 +592,7 @@ void Plan::write(std::FILE* stream) {
     compared(kinds_[cut_kind], "outliers", false);
     compared(kinds_[beyond_kind], "beyond", true);
     labels();
-    legend_.write(out_, left, top + plot_h_ + axis_room);
+    legend_.write(out_, top_ + plot_h_ + axis_room);
     out_ << "</svg>\n";
 }
 

@@ -6,6 +6,7 @@
 #include "check/number_text.h"
 #include "check/text_out.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,24 @@ struct MappingText {
 };
 MappingText mapping(long double v);
 
-// Text content or attribute value: markup escaped, the bytes of a name above
-// 127 taken as Latin-1 characters, control characters shown as "?".
+// The characters a name's bytes stand for: UTF-8 where the whole text is
+// valid UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF), each
+// byte a Latin-1 character otherwise, as an old survey file's names are.
+class Characters {
+public:
+    explicit Characters(std::string_view text);
+    // The next character; false at the end.
+    bool next(char32_t* c);
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    bool utf8_;
+};
+
+// Text content or attribute value: markup escaped, the characters beyond
+// ASCII as character references, control characters (and the two that XML
+// forbids) shown as "?".
 void escaped(TextOut& out, std::string_view text);
 
 // A whole number with a comma between groups of three digits: "196,012".

@@ -49,10 +49,15 @@ Opened open_path(const char* path, int flags, bool fifo) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         result.error = open_error(errno);
+        result.reason = errno;
         return result;
     }
+    // A descriptor whose file cannot be told is refused: its identity is
+    // what the callers compare.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || S_ISDIR(st.st_mode)) {
+        result.reason = looked ? EISDIR : errno;
         ::close(fd);
         result.error = OpenError::refused;
         return result;
@@ -61,12 +66,14 @@ Opened open_path(const char* path, int flags, bool fifo) {
     // wait; an open that cannot make it blocking fails instead.
     int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        result.reason = errno;
         ::close(fd);
         result.error = OpenError::invalid;
         return result;
     }
     result.handle = fd;
     result.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    result.identified = true;
     result.seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
     return result;
 }
@@ -91,29 +98,22 @@ bool exists(const std::string& name) {
     return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0;
 }
 
-// Only the failures of a look after which no open of the name can succeed
-// either count as nothing there; any other may hide a file that is there.
-Identity identity_of(const std::string& name, FileId* id) {
+bool is_folder(const std::string& name) {
     struct stat st;
-    if (name.find('\0') != std::string::npos) return Identity::absent;
-    if (::stat(name.c_str(), &st) != 0) {
-        bool nothing = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
-                       errno == ELOOP || errno == EACCES;
-        return nothing ? Identity::absent : Identity::unknown;
-    }
-    *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return Identity::known;
+    return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
     Opened result;
     if (name.empty() || name.find('\0') != std::string::npos) {
         result.error = OpenError::invalid;
+        result.reason = EINVAL;
         return result;
     }
     bool fifo = !create && is_fifo(name);
     if (fifo && access == Access::read_write) {
         result.error = OpenError::one_way;
+        result.reason = EINVAL;
         return result;
     }
     return open_path(name.c_str(), access_flags(access) | (create ? O_CREAT | O_EXCL : 0), fifo);
@@ -133,6 +133,7 @@ Opened open_device(std::string_view device, Access access) {
     if (path == nullptr) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = EINVAL;
         return result;
     }
     return open_path(path, access_flags(access), false);
@@ -162,10 +163,10 @@ long read_some(Handle h, char* buffer, std::size_t size) {
         if (n >= 0) return static_cast<long>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             struct pollfd wait = {fd, POLLIN, 0};
-            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -errno;
             continue;
         }
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return -errno;
     }
 }
 
@@ -173,7 +174,7 @@ long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
     for (;;) {
         ssize_t n = ::pread(static_cast<int>(h), buffer, size, static_cast<off_t>(offset));
         if (n >= 0) return static_cast<long>(n);
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return -errno;
     }
 }
 

@@ -3,6 +3,7 @@
 // kinds here and nowhere else. Handles are plain byte streams: nothing
 // translates line ends.
 #include "platform/platform.h"
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/pending_traps.h"
 
 #include <windows.h>
@@ -31,19 +32,6 @@ OpenError open_error(DWORD err) {
         return OpenError::too_many_open;
     default:
         return OpenError::invalid;
-    }
-}
-
-// Failures of a look at a name after which no open of it can succeed
-// either; any other may hide a file that is there.
-bool reaches_nothing(DWORD err) {
-    switch (err) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: case ERROR_FILENAME_EXCED_RANGE: case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: case ERROR_DIRECTORY: case ERROR_ACCESS_DENIED:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -107,33 +95,27 @@ std::string file_path(const std::string& name) {
     return "\\\\?\\" + path;
 }
 
-bool identity(HANDLE h, FileId* id, bool* folder) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    *id = {info.dwVolumeSerialNumber,
-           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    *folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return true;
-}
-
-// No lock is taken. A folder is refused.
+// No lock is taken. A folder is refused, and so is a disk file whose
+// identity cannot be told: its identity is what the callers compare.
 Opened open_path(const char* path, Access access, DWORD disposition, DWORD share) {
     Opened result;
     HANDLE h = CreateFileA(path, access_rights(access), share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        result.error = open_error(GetLastError());
+        result.reason = static_cast<int>(GetLastError());
+        result.error = open_error(static_cast<DWORD>(result.reason));
         return result;
     }
     bool folder = false;
-    if (!identity(h, &result.id, &folder)) result.id = {};
-    if (folder) {
+    result.identified = identity(h, &result.id, &folder);
+    result.seekable = GetFileType(h) == FILE_TYPE_DISK;
+    if (folder || (result.seekable && !result.identified)) {
+        result.reason = folder ? ERROR_DIRECTORY : static_cast<int>(GetLastError());
         CloseHandle(h);
         result.error = OpenError::refused;
         return result;
     }
     result.handle = reinterpret_cast<Handle>(h);
-    result.seekable = GetFileType(h) == FILE_TYPE_DISK;
     return result;
 }
 
@@ -143,23 +125,17 @@ bool exists(const std::string& name) {
     return usable(name) && GetFileAttributesA(file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Opens with no access at all, which neither disturbs nor is refused by
-// another process's sharing; folders open too.
-Identity identity_of(const std::string& name, FileId* id) {
-    if (!usable(name)) return Identity::absent;
-    HANDLE h = CreateFileA(file_path(name).c_str(), 0, shared | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return reaches_nothing(GetLastError()) ? Identity::absent : Identity::unknown;
-    bool folder = false;
-    bool known = identity(h, id, &folder);
-    CloseHandle(h);
-    return known ? Identity::known : Identity::unknown;
+bool is_folder(const std::string& name) {
+    if (!usable(name)) return false;
+    DWORD attributes = GetFileAttributesA(file_path(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 Opened open_file(const std::string& name, Access access, bool create) {
     if (!usable(name)) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = ERROR_INVALID_NAME;
         return result;
     }
     return open_path(file_path(name).c_str(), access, create ? CREATE_NEW : OPEN_EXISTING, shared);
@@ -173,6 +149,7 @@ Opened open_device(std::string_view device, Access access) {
     if (std::find(std::begin(names), std::end(names), device) == std::end(names)) {
         Opened result;
         result.error = OpenError::invalid;
+        result.reason = ERROR_INVALID_NAME;
         return result;
     }
     bool serial = device.starts_with("COM");
@@ -206,29 +183,34 @@ WriteOutcome close(Handle h) {
     return {write_error(err), static_cast<int>(err)};
 }
 
+// What a read that failed with the error returns: 0 at the end of the file
+// (or for the error that also counts as the end), else the error negated.
+long failed_read(DWORD err, DWORD also_the_end) {
+    if (err == ERROR_HANDLE_EOF || (also_the_end != 0 && err == also_the_end)) return 0;
+    return -static_cast<long>(err);
+}
+
 // A pipe whose writer has gone is at its end, as a closed pipe is elsewhere.
 long read_some(Handle h, char* buffer, std::size_t size) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (ReadFile(native(h), buffer, want, &n, nullptr)) return static_cast<long>(n);
-    DWORD err = GetLastError();
-    return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
+    return failed_read(GetLastError(), ERROR_BROKEN_PIPE);
 }
 
 // A read at an offset moves the file pointer of a synchronous handle; it is
 // put back, since writes go where the pointer stands.
 long read_at(Handle h, char* buffer, std::size_t size, std::uint64_t offset) {
     LARGE_INTEGER none = {}, position;
-    if (!SetFilePointerEx(native(h), none, &position, FILE_CURRENT)) return -1;
+    if (!SetFilePointerEx(native(h), none, &position, FILE_CURRENT)) return failed_read(GetLastError(), 0);
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     long result = ReadFile(native(h), buffer, want, &n, &at) ? static_cast<long>(n)
-                  : GetLastError() == ERROR_HANDLE_EOF          ? 0
-                                                                : -1;
-    if (!SetFilePointerEx(native(h), position, nullptr, FILE_BEGIN)) return -1;
+                                                             : failed_read(GetLastError(), 0);
+    if (!SetFilePointerEx(native(h), position, nullptr, FILE_BEGIN)) return failed_read(GetLastError(), 0);
     return result;
 }
 

@@ -156,20 +156,23 @@ TEST(Report, BeyondToleranceLargestFirstAndWhatIsBroken) {
         << r.out;
 }
 
+// One name more than 20 is cut, and gets the note; exactly 20 are all shown,
+// without it.
 TEST(Report, UnmatchedNamesTheFirst20OrAll) {
     std::vector<Written> first, second;
-    for (int i = 0; i < 25; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
-    for (int i = 0; i < 3; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
+    for (int i = 0; i < 21; ++i) first.push_back({"F" + std::to_string(i), "1.0", "2.0", "3.0"});
+    for (int i = 0; i < 20; ++i) second.push_back({"S" + std::to_string(i), "1.0", "2.0", "3.0"});
     TempDir dir;
     write_files(dir, first, second);
     harness::Result r = check(dir, {"A", "B"});
     EXPECT_EQ(r.exit_code, 1) << "nothing compared";
-    EXPECT_NE(r.out.find("Only in FIRST: 25 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 3\n  S0\n  S1\n  S2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Only in FIRST: 21 (the first 20; --list shows all)\n  F0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\nOnly in SECOND: 20\n  S0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  S18\n  S19\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("F20"), std::string::npos);
     r = check(dir, {"--list", "A", "B"});
-    EXPECT_NE(r.out.find("Only in FIRST: 25\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  F19\n  F20\n  F21\n  F22\n  F23\n  F24\nOnly in SECOND: 3\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Only in FIRST: 21\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  F19\n  F20\nOnly in SECOND: 20\n"), std::string::npos) << r.out;
 }
 
 TEST(Csv, OneRowPerStationOfEitherFile) {
@@ -215,6 +218,10 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
     write_files(dir, three_first, three_second);
     ASSERT_EQ(::mkdir(dir.path("FOLDER.XYZ").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(dir.path("DIR").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("LOOP.csv", dir.path("LOOP.csv").c_str()), 0);
+    ASSERT_EQ(::symlink("LOOP2.svg", dir.path("LOOP1.svg").c_str()), 0);
+    ASSERT_EQ(::symlink("LOOP1.svg", dir.path("LOOP2.svg").c_str()), 0);
+    const std::string tell = ": cannot tell whether it is one of the coordinate files: ";
     const std::string try_help = "Try 'stadiff-check --help' for more information.\n";
     // Names too long to open; the second one's message outgrows any buffer of 4 KB.
     const std::string long_name(260, 'L'), huge_name(5000, 'H');
@@ -239,6 +246,10 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         {{"A", "B", "--csv", "./A.XYZ"}, "stadiff-check: ./A.XYZ: is one of the coordinate files; not replaced\n"},
         {{"A", "B", "--svg", "A.XYZ"}, "stadiff-check: A.XYZ: is one of the coordinate files; not replaced\n"},
         {{"A", "B", "--svg", "./B.XYZ"}, "stadiff-check: ./B.XYZ: is one of the coordinate files; not replaced\n"},
+        // A look that fails other than with nothing there tells nothing.
+        {{"A", "B", "--csv", "LOOP.csv"}, "stadiff-check: LOOP.csv" + tell + "too many levels of symbolic links\n"},
+        {{"A", "B", "--svg", "LOOP1.svg"}, "stadiff-check: LOOP1.svg" + tell + "too many levels of symbolic links\n"},
+        {{"A", "B", "--svg", "A.XYZ/plan.svg"}, "stadiff-check: A.XYZ/plan.svg" + tell + "not a directory\n"},
     };
     std::string first_before = dir.read("A.XYZ"), second_before = dir.read("B.XYZ");
     for (const auto& c : cases) {
@@ -260,7 +271,10 @@ TEST(ExitStatus, TroubleIs2WithOneMessageInTheProgramsOwnForm) {
         ++entries;
         (void)entry;
     }
-    EXPECT_EQ(entries, 4u) << "nothing left behind";
+    EXPECT_EQ(entries, 7u) << "nothing left behind";
+    for (const char* link : {"LOOP.csv", "LOOP1.svg", "LOOP2.svg"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(link))) << link << " kept as a link";
+    }
 }
 
 // A folder is no coordinate file: the name is tried with .XYZ as for none.
@@ -408,7 +422,7 @@ TEST(OutputFiles, AnUnwritableFolderLeavesNothingBehind) {
     }
     harness::Result r = harness::run(inv);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err.rfind("stadiff-check: locked/x.csv: cannot write: Permission denied\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("stadiff-check: locked/x.csv: cannot write: permission denied\n", 0), 0u) << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(locked));
     ::chmod(locked.c_str(), 0755);
 }
@@ -430,7 +444,7 @@ TEST(OutputFiles, AFullDiskIsReportedAsOne) {
             {.args = {"-m", "/bin/sh", "-c", script}, .cwd = dir.path(), .program = "/usr/bin/unshare"});
         if (r.exit_code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.err, "stadiff-check: small/out: cannot write: No space left on device\n");
+        EXPECT_EQ(r.err, "stadiff-check: small/out: cannot write: no space left on device\n");
         EXPECT_EQ(r.out, "") << "no report, and nothing in the full file system";
     }
 }

@@ -128,29 +128,41 @@ void run_rows(const std::vector<Row>& rows) {
 
 // A read of a coordinate file that fails once, at a block boundary or at
 // the start, gives no verdict: trouble, with the file's name and the
-// reason. Interrupted and short reads are no failure.
+// platform's reason. Interrupted and short reads are no failure.
 TEST(Faults, ReadsThatFailOrComeShort) {
     run_rows({
-        {"SITE1 fails at its first block", {"SITE1.XYZ", "read", 1, EIO}, "stadiff-check: SITE1.XYZ: read failed\n"},
-        {"SITE1 fails once at its second block", {"SITE1.XYZ", "read", 2, EIO}, "stadiff-check: SITE1.XYZ: read failed\n"},
-        {"SITE2 fails once at its third block", {"SITE2.XYZ", "read", 3, EIO}, "stadiff-check: SITE2.XYZ: read failed\n"},
+        {"SITE1 fails at its first block", {"SITE1.XYZ", "read", 1, EIO}, "stadiff-check: SITE1.XYZ: read failed: input/output error\n"},
+        {"SITE1 fails once at its second block", {"SITE1.XYZ", "read", 2, EIO}, "stadiff-check: SITE1.XYZ: read failed: input/output error\n"},
+        {"SITE2 fails once at its third block", {"SITE2.XYZ", "read", 3, EIO}, "stadiff-check: SITE2.XYZ: read failed: input/output error\n"},
+        {"SITE2's device gone at its third block", {"SITE2.XYZ", "read", 3, ENXIO},
+         "stadiff-check: SITE2.XYZ: read failed: no such device or address\n"},
         {"SITE1 interrupted at its second block", {"SITE1.XYZ", "read", 2, EINTR}, ""},
         {"SITE1 a byte at a time", {"SITE1.XYZ", "read", 0, 0, 1}, ""},
         {"SITE2 7 bytes at a time", {"SITE2.XYZ", "read", 0, 0, 7}, ""},
     });
 }
 
-// An output name whose identity cannot be looked at, or whose inputs'
-// cannot, might be one of the coordinate files: refused, never replaced.
+// Whether an output is one of the coordinate files is told by the identity
+// of a handle on it, against those of the handles the files were read
+// through: a look that fails (EIO, or EACCES, which would tell of nothing
+// there) is refused, never passed over, before anything is written, at the
+// output's open, and just before the rename. The look on an input's handle
+// as it is opened fails only that attempt of the open.
 TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
-    const std::string tell = ": cannot tell whether it is one of the coordinate files: Input/output error\n";
+    const std::string tell = ": cannot tell whether it is one of the coordinate files: ";
     run_rows({
-        {"--csv names the first file", {"SITE1.XYZ", "stat", 3, EIO}, "stadiff-check: SITE1.XYZ" + tell,
-         {"--csv", "SITE1.XYZ", "SITE1", "SITE2"}},
+        {"--csv names the first file", {"SITE1.XYZ", "stat", 3, EIO},
+         "stadiff-check: SITE1.XYZ" + tell + "input/output error\n", {"--csv", "SITE1.XYZ", "SITE1", "SITE2"}},
+        {"--csv names the first file, the look refused", {"SITE1.XYZ", "stat", 3, EACCES},
+         "stadiff-check: SITE1.XYZ" + tell + "permission denied\n", {"--csv", "SITE1.XYZ", "SITE1", "SITE2"}},
         {"--svg names the second file by another path", {"./SITE2.XYZ", "stat", 1, EIO},
-         "stadiff-check: ./SITE2.XYZ" + tell, {"--svg", "./SITE2.XYZ", "SITE1", "SITE2"}},
-        {"the first file's identity cannot be looked at again", {"SITE1.XYZ", "stat", 3, EIO},
-         "stadiff-check: out.csv" + tell, {"--csv", "out.csv", "SITE1", "SITE2"}},
+         "stadiff-check: ./SITE2.XYZ" + tell + "input/output error\n", {"--svg", "./SITE2.XYZ", "SITE1", "SITE2"}},
+        {"the CSV, before anything is written", {"out.csv", "stat", 1, EACCES},
+         "stadiff-check: out.csv" + tell + "permission denied\n"},
+        {"the CSV, at its open", {"*out.csv", "stat", 2, EACCES}, "stadiff-check: out.csv: cannot write: permission denied\n"},
+        {"the CSV, before its rename", {"*out.csv", "stat", 3, EIO},
+         "stadiff-check: out.csv: cannot write: input/output error\n"},
+        {"the first file's handle as it is opened", {"SITE1.XYZ", "stat", 2, EIO}, ""},
     });
 }
 
@@ -161,11 +173,13 @@ TEST(Faults, OutputCallsInterruptedOrFailing) {
         {"open interrupted", {"*.tmp", "open", 1, EINTR}, ""},
         {"write interrupted", {"*.tmp", "write", 1, EINTR}, ""},
         {"sync interrupted", {"*.tmp", "sync", 2, EINTR}, ""},
-        {"the CSV's write fails", {"*.tmp", "write", 1, EIO}, "stadiff-check: out.csv: cannot write: Input/output error\n"},
+        {"the CSV's write fails", {"*.tmp", "write", 1, EIO}, "stadiff-check: out.csv: cannot write: input/output error\n"},
         {"the plan view's sync fails", {"*.tmp", "sync", 2, EIO},
-         "stadiff-check: plan.svg: cannot write: Input/output error\n"},
+         "stadiff-check: plan.svg: cannot write: input/output error\n"},
         {"the CSV's write finds the device full", {"*.tmp", "write", 1, ENOSPC},
-         "stadiff-check: out.csv: cannot write: No space left on device\n"},
+         "stadiff-check: out.csv: cannot write: no space left on device\n"},
+        {"the plan view's sync finds the device full", {"*.tmp", "sync", 2, ENOSPC},
+         "stadiff-check: plan.svg: cannot write: no space left on device\n"},
     });
 }
 
@@ -191,7 +205,7 @@ TEST(Faults, AFileSizeLimitIsTrouble) {
         {.args = {"-c", command}, .output = harness::Output::pipe, .cwd = dir.path(), .program = "/bin/bash"});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, "stadiff-check: plan.svg: cannot write: File too large\n");
+    EXPECT_EQ(r.err, "stadiff-check: plan.svg: cannot write: file too large\n");
     EXPECT_EQ(dir.read("plan.svg"), old_output);
     EXPECT_EQ(dir.read("out.csv"), complete().csv) << "the CSV fits";
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"SITE1.XYZ", "SITE2.XYZ", "out.csv", "plan.svg"}));

@@ -3,9 +3,11 @@
 // in their order; the scales chosen so that a blunder leaves the other marks
 // their length; a dense site kept small; and, rendered by headless Chromium,
 // red where and only where a tolerance is broken, one-file marks that do not
-// hide each other, and title, legend and labels that do not overlap. The
-// pictures stay in the build folder for a person to look at.
+// hide each other, and title, legend and labels that do not overlap, each
+// with either of two fonts alone, so that no test depends on the fonts the
+// machine has. The pictures stay in the build folder for a person to look at.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -122,13 +124,52 @@ bool well_formed(const std::string& path) {
     return r.exit_code == 0;
 }
 
-std::vector<std::string> chromium_args(const TempDir& profile) {
-    std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run",
+// The fonts a plan is rendered with, each alone: the widest common
+// sans-serif font, and one with Arial's widths. A plan must read the same
+// with either, whatever else the machine has.
+struct Font {
+    std::string name;                // as fontconfig knows it
+    std::vector<std::string> files;  // installed by the test command
+    double digit_em;                 // the advance of a digit, of the font size
+};
+const Font fonts[] = {
+    {"DejaVu Sans",
+     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+     0.636},
+    {"Liberation Sans",
+     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+      "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+     0.556},
+};
+
+// The file name of a picture rendered with the font: "...-dejavu.png".
+std::string png_for(const std::string& stem, const Font& font) {
+    return stem + "-" + lines(font.name, " ")[0] + ".png";
+}
+
+// Headless Chromium with a profile of its own and a font configuration that
+// knows the font's files and nothing else.
+harness::Result chromium(const Font& font, const std::vector<std::string>& page_args) {
+    TempDir profile;
+    std::string conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                       "<fontconfig>\n<dir>" + profile.path("fonts") + "</dir>\n<cachedir>" +
+                       profile.path("font-cache") + "</cachedir>\n</fontconfig>\n";
+    profile.write("fonts.conf", conf);
+    ::mkdir(profile.path("fonts").c_str(), 0700);
+    for (const std::string& file : font.files) {
+        EXPECT_EQ(::access(file.c_str(), R_OK), 0) << file << ": tools/test.sh installs it";
+        EXPECT_EQ(::symlink(file.c_str(), profile.path("fonts/" + file.substr(file.rfind('/') + 1)).c_str()), 0);
+    }
+    std::vector<std::string> args = {"FONTCONFIG_FILE=" + profile.path("fonts.conf"), "/usr/bin/chromium",
+                                     "--headless", "--disable-gpu", "--no-first-run",
                                      "--disable-background-networking", "--disable-component-update",
                                      "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
-                                     "--user-data-dir=" + profile.path()};
-    if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
-    return args;
+                                     "--user-data-dir=" + profile.path("profile")};
+    if (::geteuid() == 0) args.insert(args.begin() + 2, "--no-sandbox");
+    args.insert(args.end(), page_args.begin(), page_args.end());
+    harness::Result r = harness::run({.args = args, .program = "/usr/bin/env", .timeout_ms = 120000});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r;
 }
 
 // Colours of an RGB pixel.
@@ -154,16 +195,11 @@ struct Picture {
 };
 
 // Renders the SVG at its own size with headless Chromium and reads the PNG.
-Picture render(const std::string& svg_path, const std::string& png_path, const Plan& plan) {
+Picture render(const std::string& svg_path, const std::string& png_path, const Plan& plan, const Font& font) {
     int width = static_cast<int>(attribute(plan.root, "width"));
     int height = static_cast<int>(attribute(plan.root, "height"));
-    TempDir profile;
-    std::vector<std::string> args = chromium_args(profile);
-    args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
-    args.push_back("--screenshot=" + png_path);
-    args.push_back("file://" + svg_path);
-    harness::Result r = harness::run({.args = args, .program = "/usr/bin/chromium", .timeout_ms = 120000});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    harness::Result r = chromium(font, {"--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                                        "--screenshot=" + png_path, "file://" + svg_path});
     Picture pic;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -216,24 +252,22 @@ void expect_red_where_beyond(const Picture& pic, const Plan& plan) {
 }
 
 // The boxes of the pieces of the groups as Chromium lays them out: the SVG
-// inside a page whose script writes each piece's box into the page.
+// inside a page whose script writes each piece's box into the page. A row of
+// digits of its own tells that the font is the one asked for.
 std::map<std::string, std::vector<Box>> laid_out(const TempDir& dir, const std::string& svg,
-                                                 const std::vector<std::string>& groups) {
+                                                 const std::vector<std::string>& groups, const Font& font) {
     std::string page = "<!DOCTYPE html><html><body style=\"margin:0\">" + svg.substr(svg.find("<svg")) +
+                       "<svg><text id=\"digits\" style=\"font:100px sans-serif\">0000000000</text></svg>"
                        "<pre id=\"boxes\"></pre><script>var out = [];\n";
     for (const std::string& g : groups) {
         page += "document.querySelectorAll('#" + g + " > *').forEach(function (e) { var b = e.getBBox(); "
                 "out.push('" + g + "\\t' + b.x + '\\t' + b.y + '\\t' + (b.x + b.width) + '\\t' + (b.y + b.height) + "
                 "'\\t' + e.tagName + ' ' + e.textContent); });\n";
     }
-    page += "document.getElementById('boxes').textContent = out.join('\\n');</script></body></html>\n";
+    page += "out.push('digits\\t0\\t0\\t' + document.getElementById('digits').getBBox().width + '\\t0\\tdigits');\n"
+            "document.getElementById('boxes').textContent = out.join('\\n');</script></body></html>\n";
     dir.write("boxes.html", page);
-    TempDir profile;
-    std::vector<std::string> args = chromium_args(profile);
-    args.push_back("--dump-dom");
-    args.push_back("file://" + dir.path("boxes.html"));
-    harness::Result r = harness::run({.args = args, .program = "/usr/bin/chromium", .timeout_ms = 120000});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    harness::Result r = chromium(font, {"--dump-dom", "file://" + dir.path("boxes.html")});
     std::size_t begin = r.out.find("<pre id=\"boxes\">");
     std::map<std::string, std::vector<Box>> boxes;
     if (begin == std::string::npos) {
@@ -246,14 +280,16 @@ std::map<std::string, std::vector<Box>> laid_out(const TempDir& dir, const std::
         if (f.size() < 6) continue;
         boxes[f[0]].push_back({f[5], std::stod(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4])});
     }
+    EXPECT_EQ(boxes["digits"].size(), 1u);
+    for (const Box& b : boxes["digits"]) EXPECT_NEAR(b.x1 / 1000, font.digit_em, 0.01) << "not " << font.name;
     return boxes;
 }
 
 // No two pieces of the title block, the axes and the legend overlap, nor
 // two labels, and each lies whole inside the picture.
-void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const Plan& plan) {
+void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const Plan& plan, const Font& font) {
     double width = attribute(plan.root, "width"), height = attribute(plan.root, "height");
-    std::map<std::string, std::vector<Box>> boxes = laid_out(dir, svg, {"title", "axes", "legend", "labels"});
+    std::map<std::string, std::vector<Box>> boxes = laid_out(dir, svg, {"title", "axes", "legend", "labels"}, font);
     std::vector<Box> block = boxes["title"];
     block.insert(block.end(), boxes["axes"].begin(), boxes["axes"].end());
     block.insert(block.end(), boxes["legend"].begin(), boxes["legend"].end());
@@ -352,14 +388,17 @@ TEST(Plan, EachArrowFromItsPlaceTowardTheSecondPositionInLayers) {
     for (const Text& t : plan.texts("labels")) labels.push_back(t.text);
     EXPECT_EQ(labels, (std::vector<std::string>{"B", "C"})) << "largest first";
 
-    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
-    expect_red_where_beyond(pic, plan);
-    // The renamed station: FIRST's ring and SECOND's square, both seen.
-    double ex = plan.x(1050), ey = plan.y(2050);
-    auto orange = [](const unsigned char* p) { return p[0] > 180 && p[1] > 110 && p[1] < 180 && p[2] < 90; };
-    auto purple = [](const unsigned char* p) { return p[2] > 110 && p[1] < 90 && p[0] > 70 && p[0] < 180; };
-    EXPECT_GE(pic.count(ex, ey, 8, orange), 6) << "the ring of the station only in FIRST";
-    EXPECT_GE(pic.count(ex, ey, 4, purple), 6) << "the square of the station only in SECOND";
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Picture pic = render(dir.path("plan.svg"), png_for(dir.path("plan"), font), plan, font);
+        expect_red_where_beyond(pic, plan);
+        // The renamed station: FIRST's ring and SECOND's square, both seen.
+        double ex = plan.x(1050), ey = plan.y(2050);
+        auto orange = [](const unsigned char* p) { return p[0] > 180 && p[1] > 110 && p[1] < 180 && p[2] < 90; };
+        auto purple = [](const unsigned char* p) { return p[2] > 110 && p[1] < 90 && p[0] > 70 && p[0] < 180; };
+        EXPECT_GE(pic.count(ex, ey, 8, orange), 6) << "the ring of the station only in FIRST";
+        EXPECT_GE(pic.count(ex, ey, 4, purple), 6) << "the square of the station only in SECOND";
+    }
 }
 
 TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlanWithItsTicksInside) {
@@ -423,7 +462,10 @@ TEST(Plan, OneStationAndCoordinatesFarBeyondAnySiteStillGiveAPlanWithItsTicksIns
         bool far = std::string(pair) == "FAR" || std::string(pair) == "HUGE";
         EXPECT_GE(eastings, far ? 1 : 2);
         EXPECT_GE(northings, 2);
-        if (!far) expect_nothing_overlaps(dir, plan.svg, plan);
+        for (const Font& font : fonts) {
+            SCOPED_TRACE(font.name);
+            if (!far) expect_nothing_overlaps(dir, plan.svg, plan, font);
+        }
     }
 }
 
@@ -539,12 +581,15 @@ TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
         std::string row = "labels: " + std::to_string(labels) + " stations beyond or cut, the largest first";
         if (labels < 12) row += "; " + std::to_string(12 - labels) + " more not labelled";
         EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
-        Picture pic = render(name + ".svg", name + ".png", plan);
-        expect_red_where_beyond(pic, plan);
-        for (const auto& [e, north] : site.beyond) {
-            EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+        for (const Font& font : fonts) {
+            SCOPED_TRACE(font.name);
+            Picture pic = render(name + ".svg", png_for(name, font), plan, font);
+            expect_red_where_beyond(pic, plan);
+            for (const auto& [e, north] : site.beyond) {
+                EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+            }
+            expect_nothing_overlaps(dir, svg, plan, font);
         }
-        expect_nothing_overlaps(dir, svg, plan);
     }
 }
 
@@ -569,9 +614,12 @@ TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
     EXPECT_TRUE(shows(" stations in both files thinned to a dot per cell of 10 px, at their mean position"));
     EXPECT_TRUE(shows(" more beyond tolerance, smaller: a red dot per cell"));
     EXPECT_EQ(plan.beyond_dots.size(), 5000u);
-    Picture pic = render(dir.path("plan.svg"), dir.path("plan.png"), plan);
-    for (const auto& [e, north] : site.beyond) {
-        EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Picture pic = render(dir.path("plan.svg"), png_for(dir.path("plan"), font), plan, font);
+        for (const auto& [e, north] : site.beyond) {
+            EXPECT_GE(pic.count(plan.x(e), plan.y(north), 3, red), 9) << "the red station at " << e << ", " << north;
+        }
     }
 }
 
@@ -649,20 +697,22 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     EXPECT_LE(bars[0], longest);
 
     // In the picture, each ordinary arrow reaches east of its station.
-    Picture pic = render(name + ".svg", name + ".png", plan);
-    int reaching = 0;
-    for (int i = 0; i < 400; ++i) {
-        double x = plan.x(512000 + 50 * (i % 20)), y = plan.y(4203000 + 50 * (i / 20));
-        reaching += pic.count(x + 8, y, 2, blue) >= 2;
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Picture pic = render(name + ".svg", png_for(name, font), plan, font);
+        int reaching = 0;
+        for (int i = 0; i < 400; ++i) {
+            double x = plan.x(512000 + 50 * (i % 20)), y = plan.y(4203000 + 50 * (i / 20));
+            reaching += pic.count(x + 8, y, 2, blue) >= 2;
+        }
+        EXPECT_GE(reaching, 390);
     }
-    EXPECT_GE(reaching, 390);
 }
 
 TEST(Plan, TheExamplesRenderedForAPerson) {
     TempDir dir;
     copy_examples(dir);
-    std::string svg = std::string(PICTURE_DIR) + "/stadiff-check-examples.svg";
-    std::string png = std::string(PICTURE_DIR) + "/stadiff-check-examples.png";
+    std::string stem = std::string(PICTURE_DIR) + "/stadiff-check-examples", svg = stem + ".svg";
     harness::Result r = check(dir, {"-t", "0.01", "--svg", svg, "SITE1", "SITE2"});
     ASSERT_EQ(r.exit_code, 1) << r.err;
     ASSERT_TRUE(well_formed(svg));
@@ -679,9 +729,12 @@ TEST(Plan, TheExamplesRenderedForAPerson) {
     std::vector<Text> labels = plan.texts("labels");
     EXPECT_EQ(labels.size(), 17u);
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const Text& t) { return t.text.rfind("MH2 ", 0) == 0; }));
-    Picture pic = render(svg, png, plan);
-    expect_red_where_beyond(pic, plan);
-    expect_nothing_overlaps(dir, plan.svg, plan);
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Picture pic = render(svg, png_for(stem, font), plan, font);
+        expect_red_where_beyond(pic, plan);
+        expect_nothing_overlaps(dir, plan.svg, plan, font);
+    }
 }
 
 }  // namespace

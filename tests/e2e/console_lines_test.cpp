@@ -186,13 +186,16 @@ TEST_F(ConsoleLines, SentThroughAPipeThatStaysOpen) {
 
 // What a person sees at a Linux terminal: Ctrl-Z suspends the program and
 // fg brings it back to the same prompt; Ctrl-V Ctrl-Z, Enter ends the input.
+// Each key is typed once the screen shows the state it answers (a prompt
+// line ended by the read that waits for it, the shell's prompt, the
+// program in the foreground), however slowly the machine gets there.
 TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
     SKIP_UNDER_EMULATOR("needs a terminal");
     harness::TmuxScreen screen(dir.path());
     if (!screen.started()) GTEST_SKIP() << "tmux is not installed";
     const std::string program = STADIFF_BINARY;
     screen.keys({program, "Enter"});
-    ASSERT_TRUE(screen.wait_for(first_prompt)) << screen.screen();
+    ASSERT_TRUE(screen.wait_for_line_ended(first_prompt)) << screen.screen();
     screen.keys({"C-z"});
     ASSERT_TRUE(screen.wait_for("Stopped")) << screen.screen();
     ASSERT_TRUE(screen.wait_for_prompt()) << screen.screen();
@@ -200,12 +203,14 @@ TEST_F(ConsoleLines, SuspendedAndEndedAtARealTerminal) {
     ASSERT_TRUE(screen.wait_for("$ fg\n" + program + "\n")) << screen.screen();
     ASSERT_TRUE(screen.wait_for_foreground(std::filesystem::path(program).filename().string())) << screen.screen();
     screen.keys({"A", "Enter"});
-    ASSERT_TRUE(screen.wait_for(second_prompt)) << screen.screen();
+    ASSERT_TRUE(screen.wait_for_line_ended(second_prompt)) << screen.screen();
     screen.keys({"C-v", "C-z", "Enter"});
     ASSERT_TRUE(screen.wait_for("end of file encountered")) << screen.screen();
     ASSERT_TRUE(screen.wait_for_prompt()) << screen.screen();
     screen.keys({"echo EXIT=$?", "Enter"});
-    ASSERT_TRUE(screen.wait_for("EXIT=")) << screen.screen();
+    // The output line, not the echo of the command, and the prompt after it.
+    ASSERT_TRUE(screen.wait_for("\nEXIT=")) << screen.screen();
+    ASSERT_TRUE(screen.wait_for_prompt()) << screen.screen();
     EXPECT_EQ(screen.screen(), "$ " + program + "\n" +
                                    "COMPUTER PROGRAM STADIFF VER. 01-24-01\n"
                                    "COMPARES TWO .XYZ FILES PRODUCED BY TRAK FOR COOR. DIFFERENCES\n"

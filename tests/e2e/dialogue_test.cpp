@@ -191,10 +191,15 @@ struct BlankNameCase {
     std::string typed;  // after the two coordinate names
     // The console between the report prompt's read and the header.
     void (*between)(Screen&);
+    const std::vector<Mode>* modes = &every_mode;
 };
 
 void report_prompt_again(Screen& s) { s.shows({Shown::report}); }
 void prompt_once(Screen& s) { s.blank_name_prompt_ending_the_line(); }
+void prompt_then_report_prompt(Screen& s) {
+    prompt_once(s);
+    report_prompt_again(s);
+}
 
 TEST_F(Dialogue, BlankReportName) {
     ::mkdir(dir.path("folder").c_str(), 0755);
@@ -208,22 +213,18 @@ TEST_F(Dialogue, BlankReportName) {
         // The LF after the CR belongs to the answer: one prompt per answer.
         {"a blank answer ended by CR LF", {}, "\n  \r\nR\n",
          [](Screen& s) { s.blank_name_prompt_ending_the_line().write(blank_name_prompt); }},
-        {"an answer ended by CR LF that does not open", {}, "\nfolder\r\nR\n",
-         [](Screen& s) {
-             prompt_once(s);
-             report_prompt_again(s);
-         }},
+        {"an answer ended by CR LF that does not open", {}, "\nfolder\r\nR\n", prompt_then_report_prompt},
         {"blank answers bring the prompt again", {}, "\n\n   \nR\n",
          [](Screen& s) { s.blank_name_prompt_ending_the_line().write(blank_name_prompt).write(blank_name_prompt); }},
         // A blank argument goes to the prompt at once, without ending the line.
         {"a blank argument", {"   "}, "\nR\n", [](Screen& s) { s.write(blank_name_prompt); }},
         {"answer at the end of the input without a line end", {}, "\nR", prompt_once},
         // Such a name cannot be opened: the report prompt comes again.
-        {"a NUL byte in the answer", {}, std::string("\nR\0X\nR\n", 7),
-         [](Screen& s) {
-             prompt_once(s);
-             report_prompt_again(s);
-         }},
+        {"a NUL byte in the answer", {}, std::string("\nR\0X\nR\n", 7), prompt_then_report_prompt},
+        // Redirected input that Ctrl-Z CR LF ends: the open fails, and the
+        // report prompt's read starts afresh after the whole line end.
+        {"Ctrl-Z CR LF ends the input at the prompt", {}, "\n\x1a\r\nR\n", prompt_then_report_prompt,
+         &redirected_modes},
         {"each blank name takes the next argument", {"folder", "R"}, "\n\n", report_prompt_again},
         {"a blank second argument", {"folder", "  "}, "\n\nR\n",
          [](Screen& s) {
@@ -238,7 +239,7 @@ TEST_F(Dialogue, BlankReportName) {
          }},
     };
     for (const BlankNameCase& c : cases)
-        for (const Mode& mode : every_mode) {
+        for (const Mode& mode : *c.modes) {
             SCOPED_TRACE(std::string(c.label) + ", " + mode.name);
             ::unlink(dir.path("R").c_str());
             const harness::Result r = run_stadiff(mode, dir, "A\nB\n" + c.typed, c.args);

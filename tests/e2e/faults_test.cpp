@@ -5,6 +5,8 @@
 #include "stadiff_e2e.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,8 +107,9 @@ struct IoFault {
     std::size_t shortest = 0;
 };
 
-harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f) {
-    harness::Invocation call = invocation(file_mode, dir, typed);
+harness::Result run_with_fault(const harness::TempDir& dir, const std::string& typed, const IoFault& f,
+                               const Mode& mode = file_mode) {
+    harness::Invocation call = invocation(mode, dir, typed);
     call.program = "/usr/bin/env";
     call.args = {"LD_PRELOAD=" IO_FAULT_SHIM,
                  "IO_FAULT_FILE=" + std::string(f.file),
@@ -317,19 +320,26 @@ TEST(Faults, ReadsThatFailOrComeShort) {
     });
 }
 
-// A name whose identity cannot be looked at (the look fails with EIO) may
-// be a file another unit holds: refused as one, for every kind of refused
-// name, so that no output can replace an input. While no unit holds a file
-// there is nothing it could be.
+// The same file on two units is told by the identity of the opened handle,
+// never by a look at the name apart from it: no look that fails, with EIO
+// or with EACCES (which would tell of nothing there), can let an open pass
+// a coordinate file off as a new report. Each look at a name given again
+// fails in turn: its existence (a report's), whether it is a FIFO, and the
+// look on the opened handle, which the open answers by trying again. While
+// no unit holds a file there is nothing it could be.
 TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
     SKIP_UNDER_EMULATOR("preloads a Linux library");
     using enum Shown;
     const std::vector<Shown> second_again = {first, second, retry, second, report};
     const std::vector<Shown> report_again = {first, second, report, report};
+    const std::vector<Shown> report_twice_again = {first, second, report, report, report};
+    const std::string both_again = "A\nB\nA.XYZ\nB.XYZ\nR\n";
     run_fault_rows({
         {"the first file, while nothing is held", {"A.XYZ", "stat", 0, EIO, 1}, ""},
         {"the second name is the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nA\nB\nR\n",
          second_again},
+        {"the second name is the first file, its handle not looked at", {"A.XYZ", "stat", 0, EIO, 4}, "",
+         Left::whole, "A\nA\nB\nR\n", second_again},
         {"the second name is a hard link to the first file", {"LINK.XYZ", "stat", 0, EIO, 1}, "", Left::whole,
          "A\nLINK\nB\nR\n", second_again},
         {"the report names the first file", {"A.XYZ", "stat", 0, EIO, 3}, "", Left::whole, "A\nB\nA.XYZ\nR\n",
@@ -338,6 +348,18 @@ TEST(Faults, IdentityThatCannotBeLookedAtIsRefused) {
          Left::whole, "A\nB\n./B.XYZ\nR\n", report_again},
         {"the report names a link to the first file", {"LINK.XYZ", "stat", 0, ENOMEM, 1}, "", Left::whole,
          "A\nB\nLINK.XYZ\nR\n", report_again},
+        {"the report names the first file, its existence refused", {"A.XYZ", "stat", 0, EACCES, 3}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"the report names the first file, its FIFO look refused", {"A.XYZ", "stat", 0, EACCES, 4}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"the report names the first file, its handle's look refused", {"A.XYZ", "stat", 0, EACCES, 5}, "",
+         Left::whole, "A\nB\nA.XYZ\nR\n", report_again},
+        {"then the second file, its existence refused", {"B.XYZ", "stat", 0, EACCES, 3}, "", Left::whole,
+         both_again, report_twice_again},
+        {"then the second file, its FIFO look refused", {"B.XYZ", "stat", 0, EACCES, 4}, "", Left::whole,
+         both_again, report_twice_again},
+        {"then the second file, its handle's look refused", {"B.XYZ", "stat", 0, EACCES, 5}, "", Left::whole,
+         both_again, report_twice_again},
     });
 }
 
@@ -418,15 +440,37 @@ TEST(Faults, ANonBlockingStandardInputIsWaitedFor) {
     EXPECT_EQ(dir.read("R"), sample_report);
 }
 
+// A terminal read that fails at the blank-name prompt fails the open as the
+// end of the input does, with nothing taken as an answer: the report prompt
+// comes again, and the line typed for the blank name answers it.
+TEST(Faults, ATerminalReadThatFailsAtTheBlankNamePromptFailsTheOpen) {
+    SKIP_UNDER_EMULATOR("preloads a Linux library");
+    for (const Mode& mode : {terminal_mode, terminal_in_file_out}) {
+        SCOPED_TRACE(mode.name);
+        harness::TempDir dir;
+        write_sample_files(dir);
+        // The fourth read of standard input is the blank-name prompt's.
+        harness::Result r = run_with_fault(dir, "A\nB\n\nR\n", {"&0", "read", 0, EIO, 4}, mode);
+        Screen s(one_connection(mode));
+        s.banner().shows({Shown::first, Shown::second, Shown::report}).blank_name_prompt_ending_the_line();
+        s.shows({Shown::report}).header(field_a, field_b).lines({sample_line});
+        expect_outcome(r, s.after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R"), sample_report);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"A.XYZ", "B.XYZ", "R"}));
+    }
+}
+
 // The other end of a FIFO in a test's folder, served by a thread: a writer
-// of the bytes given (at once, or in pieces of the size given with a pause
-// after each), or a reader of everything the program writes. Each end waits
-// for the program in its open; one the program never met is released at the
-// end.
+// of the bytes given, or a reader of everything the program writes. The
+// writer hands over its bytes at once, or in pieces of the size given (the
+// first of its own size when one is given), each piece once the program has
+// read the one before, so that each is what one read of the program gets.
+// Each end waits for the program in its open; one the program never met is
+// released at the end.
 class FifoPeer {
 public:
-    FifoPeer(const std::string& path, bool writer, std::string feed = "", std::size_t piece = 0)
-        : path_(path), writer_(writer), feed_(std::move(feed)), piece_(piece) {
+    FifoPeer(const std::string& path, bool writer, std::string feed = "", std::size_t piece = 0, std::size_t first = 0)
+        : path_(path), writer_(writer), feed_(std::move(feed)), piece_(piece), first_(first == 0 ? piece : first) {
         made_ = ::mkfifo(path.c_str(), 0644) == 0;
         if (made_) thread_ = std::thread([this] { serve(); });
     }
@@ -447,11 +491,10 @@ private:
             if (writer_) {
                 for (std::size_t at = 0; at < feed_.size();) {
                     std::size_t size = feed_.size() - at;
-                    if (piece_ > 0) size = std::min(size, piece_);
+                    if (piece_ > 0) size = std::min(size, at == 0 ? first_ : piece_);
                     ssize_t n = ::write(fd, feed_.data() + at, size);
-                    if (n <= 0) break;
+                    if (n <= 0 || (piece_ > 0 && !read_up(fd))) break;
                     at += static_cast<std::size_t>(n);
-                    if (piece_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             } else {
                 char buffer[4096];
@@ -460,6 +503,20 @@ private:
             ::close(fd);
         }
         ended_ = true;
+    }
+
+    // Whether the program has read all that was written, waited for up to
+    // 20 s; false when it has closed its end or not read for that long.
+    static bool read_up(int fd) {
+        for (int waited = 0; waited < 20000; ++waited) {
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) != 0) return false;
+            if (queued == 0) return true;
+            struct pollfd end = {fd, 0, 0};
+            if (::poll(&end, 1, 0) > 0 && (end.revents & POLLERR) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     void finish() {
@@ -475,7 +532,7 @@ private:
     std::string path_;
     bool writer_;
     std::string feed_, received_;
-    std::size_t piece_;
+    std::size_t piece_, first_;
     bool made_ = false;
     std::atomic<bool> ended_ = false;
     std::thread thread_;
@@ -484,7 +541,9 @@ private:
 // A coordinate file that is a FIFO is read, not written: its end of data
 // ends the pass as the end of a plain file does, and the run does not wait
 // for a writer of its own. Files that arrive in pieces, records and blocks
-// crossing them, read as whole files do.
+// crossing them, read as whole files do: also full blocks after a short
+// first read, none of them starting where a plain file's block would. The
+// last record without a line end is read as a plain file's is.
 TEST(Faults, CoordinateFilesThatAreFifosAreReadToTheirEnd) {
     SKIP_UNDER_EMULATOR("Linux FIFOs");
     constexpr int count = 150;  // about 8 blocks
@@ -494,13 +553,16 @@ TEST(Faults, CoordinateFilesThatAreFifosAreReadToTheirEnd) {
     const struct {
         const char* what;
         std::vector<const char*> fifos;
-        std::size_t piece;
+        std::size_t piece = 0, first = 0;  // first: the first piece's size, when not `piece`
+        bool last_line_end = true;
     } cases[] = {
-        {"A.XYZ", {"A.XYZ"}, 0},
-        {"B.XYZ", {"B.XYZ"}, 0},
-        {"both", {"A.XYZ", "B.XYZ"}, 0},
+        {"A.XYZ", {"A.XYZ"}},
+        {"B.XYZ", {"B.XYZ"}},
+        {"both", {"A.XYZ", "B.XYZ"}},
         {"both, in pieces of 97 bytes", {"A.XYZ", "B.XYZ"}, 97},
         {"B.XYZ, in pieces of 1000 bytes", {"B.XYZ"}, 1000},
+        {"both, a first piece of 100 bytes, then pieces of 1024", {"A.XYZ", "B.XYZ"}, 1024, 100},
+        {"both, their last records without a line end", {"A.XYZ", "B.XYZ"}, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,8 +572,9 @@ TEST(Faults, CoordinateFilesThatAreFifosAreReadToTheirEnd) {
         std::vector<std::unique_ptr<FifoPeer>> writers;
         for (const char* name : c.fifos) {
             std::string bytes = dir.read(name);
+            if (!c.last_line_end) bytes.resize(bytes.size() - 2);
             ASSERT_TRUE(std::filesystem::remove(dir.path(name)));
-            writers.push_back(std::make_unique<FifoPeer>(dir.path(name), true, bytes, c.piece));
+            writers.push_back(std::make_unique<FifoPeer>(dir.path(name), true, bytes, c.piece, c.first));
             ASSERT_TRUE(writers.back()->made());
         }
         harness::Result r = run_stadiff(file_mode, dir, "A\nB\nR.TXT\n");

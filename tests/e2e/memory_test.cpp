@@ -67,39 +67,50 @@ TEST(Memory, NoMemoryAtStartUpEndsWithStatus255) {
     }
 }
 
-// A first file of 19000 stations fills the table's reserved room; its name
-// index grows on the way. In an address space just too small for the whole
-// run, that growth fails and the run ends with F6700; the header written
-// before it stays in the report.
-TEST(Memory, NoMemoryWhileTheNameIndexGrowsEndsWithF6700) {
+// A first file of 19000 stations fills the table's reserved room, and its
+// name index grows on the way; one of 20000 needs a block of entries beyond
+// that room as well. In an address space just too small for the whole run,
+// the last of these fails and the run ends with F6700, never with the
+// stations past it dropped; the header written before it stays in the
+// report.
+TEST(Memory, NoMemoryWhileTheStationTableGrowsEndsWithF6700) {
     SKIP_WHEN_SANITIZED();
-    TempDir dir;
-    std::vector<Station> first;
-    for (int i = 0; i < 19000; ++i) first.push_back({"N" + std::to_string(i), "1000.0", "2000.0", "100.0"});
-    dir.write("A.XYZ", coordinate_file(first));
-    const std::vector<Station> second = {{"N0", "1000.0", "2000.0", "100.0"},
-                                         {"N16384", "1000.0", "2000.0", "100.0"},
-                                         {"N18999", "1000.0", "2000.0", "100.0"}};
-    dir.write("B.XYZ", coordinate_file(second));
-    const harness::Invocation call = invocation(file_mode, dir, "A\nB\nR\n");
-    const auto stopped = [](const harness::Result& r) { return r.exit_code == 0; };
-    const std::size_t needed = smallest_limit(call, stopped, std::size_t{256} << 20);
-    ASSERT_GT(needed, 0u) << "the run does not complete even in 256 MB";
+    const struct {
+        const char* what;
+        int count;
+        std::vector<int> second;  // the numbers of SECOND's stations
+    } cases[] = {
+        {"the name index grows", 19000, {0, 16384, 18999}},
+        {"a block of entries past the reserved room", 20000, {0, 16384, 18999, 19000, 19999}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<Station> first, second;
+        for (int i = 0; i < c.count; ++i) first.push_back({"N" + std::to_string(i), "1000.0", "2000.0", "100.0"});
+        for (int i : c.second) second.push_back(first[i]);
+        dir.write("A.XYZ", coordinate_file(first));
+        dir.write("B.XYZ", coordinate_file(second));
+        const harness::Invocation call = invocation(file_mode, dir, "A\nB\nR\n");
+        const auto stopped = [](const harness::Result& r) { return r.exit_code == 0; };
+        const std::size_t needed = smallest_limit(call, stopped, std::size_t{256} << 20);
+        ASSERT_GT(needed, 0u) << "the run does not complete even in 256 MB";
 
-    // Enough memory: every station of the second file is found.
-    const std::string zero = "      .0000";
-    std::vector<std::string> lines;
-    for (const Station& s : second) lines.push_back(full_line(s.name, zero, zero, zero));
-    Screen whole(false);
-    whole.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
-    expect_outcome(run_limited(call, needed), whole.after_stop(), "", 0);
-    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
+        // Enough memory: every station of the second file is found.
+        const std::string zero = "      .0000";
+        std::vector<std::string> lines;
+        for (const Station& s : second) lines.push_back(full_line(s.name, zero, zero, zero));
+        Screen whole(false);
+        whole.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b).lines(lines);
+        expect_outcome(run_limited(call, needed), whole.after_stop(), "", 0);
+        EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, lines));
 
-    const harness::Result r = run_limited(call, needed - page);
-    Screen cut(false);
-    cut.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
-    expect_outcome(r, cut.after_failure(), "\r\nrun-time error F6700\r\n- not enough memory\r\n", 1);
-    EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+        const harness::Result r = run_limited(call, needed - page);
+        Screen cut(false);
+        cut.banner().shows({Shown::first, Shown::second, Shown::report}).header(field_a, field_b);
+        expect_outcome(r, cut.after_failure(), "\r\nrun-time error F6700\r\n- not enough memory\r\n", 1);
+        EXPECT_EQ(dir.read("R"), report_file(field_a, field_b, {}));
+    }
 }
 
 // Memory runs out in the dialogue, from the first allocation of a size

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -91,6 +92,26 @@ std::string TmuxScreen::screen() {
 
 bool TmuxScreen::wait_for(std::string_view text, int timeout_ms) {
     return poll([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxScreen::wait_for_line_ended(std::string_view text, int timeout_ms) {
+    return poll([&] {
+        std::string cursor, pane;
+        int x = -1, y = -1;
+        if (!tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"}, &cursor) ||
+            std::sscanf(cursor.c_str(), "%d %d", &x, &y) != 2 || x != 0 || y < 1 ||
+            !tmux({"capture-pane", "-p"}, &pane)) {
+            return false;
+        }
+        // The line above the cursor's.
+        std::size_t at = 0;
+        for (int row = 0; row < y - 1 && at != std::string::npos; ++row) {
+            at = pane.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) return false;
+        return std::string_view(pane).substr(at, pane.find('\n', at) - at).find(text) != std::string_view::npos;
+    }, timeout_ms);
 }
 
 bool TmuxScreen::wait_for_prompt(int timeout_ms) {

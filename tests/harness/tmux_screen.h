@@ -33,6 +33,11 @@ public:
     // is long because a loaded machine (a sanitizer build beside others)
     // can take seconds to start a shell; a pass returns at once.
     bool wait_for(std::string_view text, int timeout_ms = 30000);
+    // Waits until the cursor stands at the start of the line after one that
+    // shows text: the program has ended that line, as a console read does
+    // before it waits for a key. What is typed then is echoed where the
+    // program's next line would be; false after timeout_ms.
+    bool wait_for_line_ended(std::string_view text, int timeout_ms = 30000);
     // Waits until the shell's prompt "$ " is the screen's last line, so
     // that what is typed next goes to the shell's line editor, not to the
     // terminal's own echo; false after timeout_ms.

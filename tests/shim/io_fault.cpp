@@ -3,10 +3,11 @@
 // that has dropped or a disk with a bad block. Linux only.
 //
 //   IO_FAULT_FILE   the file, exactly as the program names it to open or to
-//                   look at; "*SUFFIX" for any name that ends so; "&1" for
-//                   standard output as the program found it
+//                   look at; "*SUFFIX" for any name that ends so; "&0" or
+//                   "&1" for standard input or output as the program found it
 //   IO_FAULT_OP     the calls that fail: read (read, pread), write, close,
-//                   stat (by name), cut (ftruncate), sync (fsync), open
+//                   stat (a look at the file: stat by its name, fstat on
+//                   its descriptor), cut (ftruncate), sync (fsync), open
 //   IO_FAULT_AFTER  bytes that pass before the reads or writes fail (0)
 //   IO_FAULT_CALL   when set, only this call of the kind on the file fails
 //                   (1 for the first), once; every other passes. stat, cut,
@@ -86,8 +87,13 @@ std::size_t passed = 0;
 long calls = 0;
 
 int faulty_descriptor() {
-    static const bool standard_output = fault().file != nullptr && std::strcmp(fault().file, "&1") == 0;
-    if (standard_output && faulty_fd == -1) faulty_fd = STDOUT_FILENO;
+    static const int standard = [] {
+        const char* file = fault().file;
+        if (file == nullptr || file[0] != '&') return -1;
+        if (std::strcmp(file, "&0") == 0) return STDIN_FILENO;
+        return std::strcmp(file, "&1") == 0 ? STDOUT_FILENO : -1;
+    }();
+    if (standard >= 0 && faulty_fd == -1) faulty_fd = standard;
     return faulty_fd;
 }
 
@@ -145,7 +151,7 @@ ssize_t transfer(int fd, Op op, std::size_t count, Call call) {
     return n;
 }
 
-// A call on the descriptor that fails whole (cut, sync).
+// A call on the descriptor that fails whole (stat, cut, sync).
 template <typename Call>
 int whole(int fd, Op op, Call call) {
     if (fails_now(fd == faulty_descriptor(), op) && fail() < 0) return -1;
@@ -172,9 +178,15 @@ int stat(const char* path, struct stat* st) {
     return real(path, st);
 }
 
-// The same functions as open, stat, pread and ftruncate on a 64-bit system.
+int fstat(int fd, struct stat* st) {
+    static const auto real = next<int (*)(int, struct stat*)>("fstat");
+    return whole(fd, Op::stat, [&] { return real(fd, st); });
+}
+
+// The same functions as open, stat, fstat, pread and ftruncate on a 64-bit system.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int stat64(const char* path, struct stat64* st) __attribute__((alias("stat")));
+int fstat64(int fd, struct stat64* st) __attribute__((alias("fstat")));
 ssize_t pread64(int fd, void* buffer, std::size_t count, off_t offset) __attribute__((alias("pread")));
 int ftruncate64(int fd, off_t length) __attribute__((alias("ftruncate")));
 

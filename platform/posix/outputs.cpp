@@ -1,7 +1,10 @@
-// stadiff-check's output files on POSIX systems. Every call that a signal
-// can interrupt is made again; writes go through write(2) here, not through
-// the C library's stream code, which gives up on an interrupted write.
-#include "check/output_platform.h"
+// stadiff-check's outputs on POSIX systems: the look at a target, the
+// temporary file that a termination signal removes, the rename into place,
+// whole-write streams and the sync. Every
+// call that a signal can interrupt is made again; stream writes go through
+// write_all, not through the C library's stream code, which gives up on an
+// interrupted write.
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace check::output_platform {
+namespace platform {
 namespace {
 
 // The temporary file a termination signal removes: a copy of its name in
@@ -47,58 +50,14 @@ private:
     sigset_t before_;
 };
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 ssize_t write_to_cookie(void* cookie, const char* bytes, std::size_t size) {
-    int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
-    return write_all(fd, bytes, size) ? static_cast<ssize_t>(size) : -1;
+    WriteOutcome w = write_all(reinterpret_cast<Handle>(cookie), bytes, size);
+    if (w.error == WriteError::none) return static_cast<ssize_t>(size);
+    errno = w.reason;
+    return -1;
 }
 
-int keep_descriptor(void*) { return 0; }
-
-}  // namespace
-
-void use_binary_standard_streams() {}
-
-std::FILE* standard_output() {
-    static std::FILE* const stream = stream_on(STDOUT_FILENO);
-    return stream != nullptr ? stream : stdout;
-}
-
-std::string reason_text(int reason) { return std::strerror(reason); }
-
-bool exists(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
-bool is_folder(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-Identity identity_of(const std::string& name, FileId* id, int* reason) {
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0) {
-        *reason = errno;
-        bool nothing = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP;
-        return nothing ? Identity::absent : Identity::unknown;
-    }
-    *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return Identity::known;
-}
+int keep_handle(void*) { return 0; }
 
 // The name that symbolic links lead to, for a file not there yet; the name
 // itself when it is no link.
@@ -115,18 +74,50 @@ std::string where_links_lead(std::string name) {
     return name;
 }
 
+// What the name reaches, symbolic links followed; on Linux through a
+// descriptor that only names the file (it opens no device or FIFO and
+// needs no access to the contents).
+bool look(const std::string& name, struct stat* st) {
+#if defined(O_PATH)
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_PATH | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    bool looked = ::fstat(fd, st) == 0;
+    int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return looked;
+#else
+    return ::stat(name.c_str(), st) == 0;
+#endif
+}
+
+}  // namespace
+
+void use_binary_standard_streams() {}
+
+std::FILE* standard_output_stream() {
+    static std::FILE* const stream = stream_on(STDOUT_FILENO);
+    return stream != nullptr ? stream : stdout;
+}
+
 bool look_at_target(const std::string& name, Target* target, int* reason) {
-    struct stat st;
+    *target = {};
     target->file = name;
-    if (::stat(name.c_str(), &st) != 0) {
+    if (name.find('\0') != std::string::npos) {
+        *reason = EINVAL;
+        return false;
+    }
+    struct stat st;
+    if (!look(name, &st)) {
         *reason = errno;
-        target->kind = Target::Kind::absent;
-        // Nothing there yet, or a symbolic link that names nothing yet: the
-        // file it names is made.
         if (errno != ENOENT) return false;
         target->file = where_links_lead(name);
         return true;
     }
+    target->id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     if (!S_ISREG(st.st_mode)) {
         target->kind = Target::Kind::other;
         return true;
@@ -144,15 +135,18 @@ bool look_at_target(const std::string& name, Target* target, int* reason) {
     return true;
 }
 
+Opened open_target(const std::string& name) { return open_file(name, Access::write_only, false); }
+
 const char* const folder_separators = "/";
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
-Descriptor create_temporary(const std::string& name, unsigned permissions, bool* exists, int* reason) {
-    *exists = false;
+Opened create_temporary(const std::string& name, unsigned permissions) {
+    Opened result;
     if (name.size() > PATH_MAX) {
-        *reason = ENAMETOOLONG;
-        return no_descriptor;
+        result.error = OpenError::invalid;
+        result.reason = ENAMETOOLONG;
+        return result;
     }
     SignalsHeld held;
     int fd;
@@ -160,19 +154,21 @@ Descriptor create_temporary(const std::string& name, unsigned permissions, bool*
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        *reason = errno;
-        *exists = errno == EEXIST;
-        return no_descriptor;
+        result.error = errno == EEXIST ? OpenError::exists : OpenError::invalid;
+        result.reason = errno;
+        return result;
     }
     std::memcpy(temporary, name.c_str(), name.size() + 1);
     have_temporary = 1;
     if (permissions != 0 && ::fchmod(fd, permissions) != 0) {
-        *reason = errno;
+        result.error = OpenError::refused;
+        result.reason = errno;
         ::close(fd);
         remove_temporary();
-        return no_descriptor;
+        return result;
     }
-    return fd;
+    result.handle = fd;
+    return result;
 }
 
 void remove_temporary() {
@@ -194,46 +190,33 @@ void remove_temporary_on_termination() {
     }
 }
 
-Descriptor open_for_writing(const std::string& name, int* reason) {
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) *reason = errno;
-    return fd;
+WriteOutcome replace_with_temporary(const std::string& temporary_name, const std::string& target) {
+    SignalsHeld held;
+    if (::rename(temporary_name.c_str(), target.c_str()) != 0) return {WriteError::other, errno};
+    have_temporary = 0;
+    return {};
 }
 
-std::FILE* stream_on(Descriptor d) {
+std::FILE* stream_on(Handle h) {
     cookie_io_functions_t io = {};
     io.write = write_to_cookie;
-    io.close = keep_descriptor;
-    return fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(d)), "w", io);
+    io.close = keep_handle;
+    return fopencookie(reinterpret_cast<void*>(h), "w", io);
 }
 
-bool make_durable(Descriptor d, int* reason) {
+WriteOutcome flush_stream(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) == 0 && !std::ferror(stream)) return {};
+    return {WriteError::other, errno != 0 ? errno : EIO};
+}
+
+WriteOutcome sync(Handle h) {
     for (;;) {
-        if (::fsync(d) == 0) return true;
+        if (::fsync(static_cast<int>(h)) == 0) return {};
         if (errno == EINTR) continue;
-        *reason = errno;
-        return errno == EINVAL;  // a pipe, a terminal: nothing to sync
+        if (errno == EINVAL) return {};  // a pipe, a terminal: nothing to sync
+        return {errno == ENOSPC || errno == EDQUOT ? WriteError::disk_full : WriteError::other, errno};
     }
 }
 
-// A close interrupted by a signal has released the descriptor all the same.
-bool close(Descriptor d, int* reason) {
-    if (::close(d) == 0 || errno == EINTR) return true;
-    *reason = errno;
-    return false;
-}
-
-bool replace(const std::string& temporary_name, const std::string& target, int* reason) {
-    SignalsHeld held;
-    if (::rename(temporary_name.c_str(), target.c_str()) != 0) {
-        *reason = errno;
-        return false;
-    }
-    have_temporary = 0;
-    return true;
-}
-
-}  // namespace check::output_platform
+}  // namespace platform
