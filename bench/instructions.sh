@@ -25,10 +25,7 @@ if [[ $# -lt 2 || $# -gt 3 ]]; then
     echo "usage: $0 STADIFF GENERATE_STATIONS [PARENT_DIR]" >&2
     exit 2
 fi
-if ! command -v valgrind >/dev/null; then
-    echo "valgrind is not installed (Debian package valgrind)" >&2
-    exit 2
-fi
+bench_tool valgrind valgrind
 after=$(realpath "$1")
 generator=$(realpath "$2")
 before=${STADIFF_BENCH_BEFORE:+$(realpath "$STADIFF_BENCH_BEFORE")}

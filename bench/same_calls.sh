@@ -16,22 +16,11 @@
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
-if [[ $# -lt 3 || $# -gt 4 ]]; then
-    echo "usage: $0 BEFORE AFTER GENERATE_STATIONS [PARENT_DIR]" >&2
-    exit 2
-fi
-if ! command -v strace >/dev/null; then
-    echo "strace is not installed (Debian package strace)" >&2
-    exit 2
-fi
-before=$(realpath "$1")
-after=$(realpath "$2")
-generator=$(realpath "$3")
-read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-19000}"
-read -r -a orders <<<"${STADIFF_BENCH_ORDERS:-same shuffled}"
-keep=${STADIFF_CALLS_KEEP:+$(realpath "$STADIFF_CALLS_KEEP")}
-bench_folder stadiff_same_calls "${4:-}"
-printf 'FIRST\nSECOND\nREPORT.TXT\n' >answers.txt
+bench_tool strace strace
+keep=${STADIFF_CALLS_KEEP:+$(realpath -m "$STADIFF_CALLS_KEEP")}
+bench_start "BEFORE AFTER GENERATE_STATIONS [PARENT_DIR]" 19000 stadiff_same_calls "$@"
+before=$first_program
+after=$second_program
 
 # traced NAME PROGRAM: the run of the program, copied to ./stadiff so that
 # both runs start the same, with its console, report and calls kept as
