@@ -10,10 +10,12 @@
 
 #include "records/convert_real.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace records {
 
@@ -103,18 +105,29 @@ inline int scan_type_digit(const char* p, std::int32_t* value) {
     return zero ? 1 : 0;
 }
 
+// What a byte is to a real field's text: part of some number (a digit, a
+// blank, a tab, a sign, a point, an exponent letter), a byte no number has,
+// an end of the text (CR, LF, comma), or the end of the input (Ctrl-Z).
+enum ByteClass : std::uint8_t { number_byte, stray_byte, text_end_byte, input_end_byte };
+inline constexpr auto byte_classes = [] {
+    std::array<ByteClass, 256> classes{};
+    for (auto& c : classes) c = stray_byte;
+    for (const char b : std::string_view("0123456789 \t+-.EeDd")) classes[static_cast<unsigned char>(b)] = number_byte;
+    for (const int b : {cr, lf, int{','}}) classes[b] = text_end_byte;
+    classes[ctrl_z] = input_end_byte;
+    return classes;
+}();
+
 // Whether the general editing of a real field of width bytes surely fails
 // with bad_real_field: its text takes a byte that no number has, and no
 // Ctrl-Z in the field ends the input first.
 inline bool holds_no_number(const char* p, int width) {
     bool stray = false;
     for (int i = 0; i < width; ++i) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        if (ends_field(b) || b == ',') break;
-        if (b == ctrl_z) return false;
-        const bool number = (b >= '0' && b <= '9') || b == ' ' || b == '\t' || b == '+' || b == '-' ||
-                            b == '.' || b == 'E' || b == 'e' || b == 'D' || b == 'd';
-        stray = stray || !number;
+        const ByteClass c = byte_classes[static_cast<unsigned char>(p[i])];
+        if (c == input_end_byte) return false;
+        if (c == text_end_byte) break;
+        stray = stray || c == stray_byte;
     }
     return stray;
 }

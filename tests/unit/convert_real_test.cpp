@@ -368,6 +368,11 @@ bool expect_scans_agree(const std::string& field, int d) {
         EXPECT_EQ(written_taken, w);
         EXPECT_GE(plain_taken, 0);
     }
+    // A field said to hold no number fails in the general editing too.
+    if (records::holds_no_number(field.data(), w)) {
+        EXPECT_FALSE(edited.end_of_input);
+        EXPECT_EQ(general.status, real_reference::bad_real);
+    }
     return written_taken >= 0;
 }
 
@@ -413,6 +418,20 @@ TEST_F(ConvertReal, FieldScansTakeWhatTheGeneralEditingTakes) {
         {"12345678", 4, false},        // no point: the last four digits are the decimals
     };
     for (const FieldCase& c : cases) EXPECT_EQ(expect_scans_agree(c.field, c.d), c.written) << c.field;
+    // Fields that surely fail, and fields where an end comes before the stray byte.
+    struct StrayCase {
+        std::string field;
+        bool fails;
+    };
+    const StrayCase strays[] = {
+        {"    1.5000   P", true}, {" CODE MANHOLE", true}, {"**************", true}, {"   5O2345.6789", true},
+        {"  12\x1aX", false},   {"  12,X", false},        {"  1.5\rX", false},        {"  1.5E3", false},
+        {"  - 1 2 . 5", false},  {"\xfa", true},
+    };
+    for (const StrayCase& c : strays) {
+        EXPECT_EQ(records::holds_no_number(c.field.data(), static_cast<int>(c.field.size())), c.fails) << c.field;
+        expect_scans_agree(c.field, 4);
+    }
 }
 
 // Every width and number of decimals the written form takes, every length
