@@ -22,10 +22,11 @@ namespace records {
 // fields and advances can take) or the record's LF, so that no scan leaves
 // the block. The read's statement is then begun as begin_read begins it.
 // False otherwise.
+// Filled by begin_planned_read when it returns true, and only then read.
 struct BlockBytes {
-    const char* bytes = nullptr;        // from the position to the block's end
-    std::size_t size = 0;
-    std::uint64_t* position = nullptr;  // the unit's position
+    const char* bytes;        // from the position to the block's end
+    std::size_t size;
+    std::uint64_t* position;  // the unit's position
 };
 bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
                         BlockBytes* block);
