@@ -6,11 +6,15 @@
 // shuffled, reversed, or shuffled within blocks of a few hundred (a crew
 // walking the site in another order); each station keeps its records and
 // values whatever the order. The output is the same for the same arguments.
+// With MOVERS, that many stations, evenly spread (station i moved when
+// i % (STATIONS / MOVERS) is 4), moved 5 to 30 cm in plan take the place of
+// the disturbed marks (one in 1009, 0.75 m north).
 //
-//   generate_stations STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks]
+//   generate_stations STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks [MOVERS]]
 #include "tests/harness/coordinate_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,8 +114,9 @@ std::vector<long> second_order(long n, Order order) {
 
 int main(int argc, char** argv) {
     Order order = Order::same;
-    if (argc < 4 || argc > 5 || (argc == 5 && !order_of(argv[4], &order))) {
-        std::fprintf(stderr, "usage: %s STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks]\n", argv[0]);
+    if (argc < 4 || argc > 6 || (argc >= 5 && !order_of(argv[4], &order))) {
+        std::fprintf(stderr, "usage: %s STATIONS FIRST.XYZ SECOND.XYZ [same|shuffled|reversed|blocks [MOVERS]]\n",
+                     argv[0]);
         return 2;
     }
     long stations = std::strtol(argv[1], nullptr, 10);
@@ -119,6 +124,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "STATIONS must be 1 to 9999999\n");
         return 2;
     }
+    long movers = argc == 6 ? std::strtol(argv[5], nullptr, 10) : 0;
+    if (movers < 0 || movers > stations / 5) {
+        std::fprintf(stderr, "MOVERS must be 0 to STATIONS / 5\n");
+        return 2;
+    }
+    // The movers draw from their own generator: the other values stay as without them.
+    std::mt19937_64 moving(4711);
+    std::uniform_real_distribution<double> move_size(0.05, 0.30), bearing(0.0, 6.283185307179586);
     CoordinateFile first(argv[2]);
     CoordinateFile second(argv[3]);
     if (!first.ok() || !second.ok()) {
@@ -145,7 +158,16 @@ int main(int argc, char** argv) {
         if (every(i, 50, 1)) a.elevation = 0.0;    // elevation not measured
         if (every(i, 70, 2)) b.elevation = -1.0;
         if (every(i, 211, 3)) b.easting = 0.0;     // easting missing: elevation line
-        if (every(i, 1009, 4)) b.northing += 0.75;  // a disturbed mark
+        if (movers > 0) {
+            if (every(i, stations / movers, 4)) {
+                // A mover whose easting is missing in SECOND moves north.
+                double size = move_size(moving), towards = b.easting == 0.0 ? 0.0 : bearing(moving);
+                if (b.easting != 0.0) b.easting += size * std::sin(towards);
+                b.northing += size * std::cos(towards);
+            }
+        } else if (every(i, 1009, 4)) {
+            b.northing += 0.75;  // a disturbed mark
+        }
         write_station(first, i, name, a);
         resurveyed[static_cast<std::size_t>(i)] = b;
     }

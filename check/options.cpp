@@ -5,6 +5,7 @@
 
 #include "check/message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -30,6 +31,7 @@ enum : int {
     fit_option,
     stable_option,
     sigma_option,
+    fit_by_position_option,
 };
 
 constexpr option long_options[] = {
@@ -44,6 +46,7 @@ constexpr option long_options[] = {
     {"fit", required_argument, nullptr, fit_option},
     {"stable", required_argument, nullptr, stable_option},
     {"sigma", required_argument, nullptr, sigma_option},
+    {"fit-by-position", no_argument, nullptr, fit_by_position_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -73,6 +76,8 @@ constexpr const char* help_text =
     "                        shift, rigid, helmert (plane, with a Z shift) or\n"
     "                        similarity (3D, 7 parameters); robust unless --stable\n"
     "      --stable FILE     fit on the stations named in FILE, one a line\n"
+    "      --fit-by-position with --match-radius: the pairs by position take part\n"
+    "                        in the fit (without it, only when no name is shared)\n"
     "      --sigma S[,SZ]    a-priori standard deviation of a coordinate, metres:\n"
     "                        list the differences significant at 95 %\n"
     "  -h, --help            this text\n"
@@ -115,9 +120,15 @@ bool parse_positive_pair(std::string_view text, double* a, double* b, bool* seco
     return parse_positive(text.substr(comma + 1), b);
 }
 
+// A model by its name in any case: --fit Helmert.
 std::optional<Model> model_named(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (Model m : {Model::shift, Model::rigid, Model::helmert, Model::similarity}) {
-        if (name == model_name(m)) return m;
+        std::string_view known = model_name(m);
+        if (name.size() == known.size() &&
+            std::equal(name.begin(), name.end(), known.begin(), [&](char a, char b) { return lower(a) == b; })) {
+            return m;
+        }
     }
     return std::nullopt;
 }
@@ -199,6 +210,7 @@ int parse_options(int argc, char** argv, Options* options) {
             if (*optarg == '\0') return usage_error("--stable", "empty file name");
             options->analysis.stable = optarg;
             break;
+        case fit_by_position_option: options->analysis.fit_by_position = true; break;
         case 'h': put(help_text); return within_tolerance;
         case 'V': put("stadiff-check " STADIFF_VERSION "\n"); return within_tolerance;
         case ':': return usage_error(offending(argv), "needs a value");
@@ -212,6 +224,10 @@ int parse_options(int argc, char** argv, Options* options) {
     options->second = argv[optind + 1];
     if (!options->analysis.stable.empty() && !options->analysis.fit) {
         return usage_error("--stable", "names the stations of a fit: --fit is needed");
+    }
+    if (options->analysis.fit_by_position && (!options->analysis.fit || !options->analysis.match_radius)) {
+        return usage_error("--fit-by-position", "puts the pairs by position into a fit: --fit and --match-radius "
+                                                "are needed");
     }
     if (!options->csv.empty() && options->csv == options->svg) {
         return usage_error(options->csv, options->csv == "-" ? "only one of --csv and --svg can go to standard output"

@@ -22,6 +22,7 @@ struct AnalysisOptions {
     std::optional<Radius> match_radius;  // pair renamed stations by position
     std::optional<Model> fit;            // a best fit of FIRST onto SECOND first
     std::string stable;                  // the stations to fit on, one name a line
+    bool fit_by_position = false;        // the pairs by position of FIRST as read take part in the fit
     std::optional<Sigma> sigma;          // test the differences for significance
 };
 

@@ -186,8 +186,10 @@ void check_files() {
             end(trouble);
         }
     }
-    // Nothing compared passes nothing; a significant station does not pass.
-    bool passed = findings.beyond.empty() && analysis.significant.empty() && findings.counts.compared > 0;
+    // Nothing compared passes nothing; a significant station, or one a fit
+    // leaves with nothing to test, does not pass.
+    bool passed = findings.beyond.empty() && analysis.significant.empty() && analysis.unchecked.empty() &&
+                  findings.counts.compared > 0;
     end(passed ? within_tolerance : beyond_tolerance);
 }
 

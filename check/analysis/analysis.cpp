@@ -31,19 +31,28 @@ Observation observation(const Station& f, const Station& s) {
     return o;
 }
 
-// FIRST's station moved by the transformation. A coordinate is formed when
-// every coordinate it is computed from is present; else it is missing.
-Station moved(const Station& s, const Transform& t) {
+// FIRST's station moved by the fit. Every coordinate FIRST holds is
+// moved; one it lacks stays missing, and in the transformation of the
+// others stands at SECOND's value less the fit's shift (or, without one,
+// at the centroid): under the similarity a missing Z then moves E and N by
+// the tilt times the error of that stand-in, far below a tenth of a
+// millimetre.
+Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};
-    double y[3];
-    t.apply(x, y);
+    double stand_in[3], out_xyz[3];
+    for (int k = 0; k < 3; ++k) {
+        if (fittable(x[k])) {
+            stand_in[k] = x[k];
+            continue;
+        }
+        // SECOND's station is looked at only here: it lies elsewhere in memory.
+        double y = other == nullptr ? missing : k == 0 ? other->easting : k == 1 ? other->northing : other->elevation;
+        stand_in[k] = fittable(y) ? y - f.shift[k].value : f.centroid[k];
+    }
+    f.transform.apply(stand_in, out_xyz);
     Station out = s;
     double* to[3] = {&out.easting, &out.northing, &out.elevation};
-    for (int k = 0; k < 3; ++k) {
-        bool formed = present(x[k]);
-        for (int j = 0; j < 3; ++j) formed = formed && (t.b[k][j] == 0 || present(x[j]));
-        *to[k] = formed ? y[k] : missing;
-    }
+    for (int k = 0; k < 3; ++k) *to[k] = present(x[k]) ? (fittable(x[k]) ? out_xyz[k] : x[k]) : missing;
     return out;
 }
 
@@ -52,9 +61,10 @@ void pad_name(const std::string& text, char name[comparison::name_length]) {
     std::memcpy(name, text.data(), std::min(text.size(), comparison::name_length));
 }
 
-// The names of a --stable file: one a line, without trailing blanks or CR;
-// blank lines are passed over. False, with the message written, when the
-// file cannot be read or holds a name too long.
+// The names of a --stable file: one a line, without a byte-order mark at
+// its start or trailing blanks, tabs and CR; lines of blanks and tabs are
+// passed over. False, with the message written, when the file cannot be
+// read, holds a name too long, or names no station.
 bool read_names(const std::string& path, std::vector<std::string>* names) {
     std::string bytes;
     if (int reason = platform::read_whole_file(path, &bytes); reason != 0) {
@@ -67,12 +77,17 @@ bool read_names(const std::string& path, std::vector<std::string>* names) {
         std::string line = bytes.substr(start, end - start);
         start = end + 1;
         ++number;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
         if (line.size() > comparison::name_length) {
             complain(path, "line " + std::to_string(number) + ": '" + line + "' is longer than 8 characters");
             return false;
         }
         if (!line.empty()) names->push_back(line);
+    }
+    if (names->empty()) {
+        complain(path, "names no station");
+        return false;
     }
     return true;
 }
@@ -132,21 +147,30 @@ bool choose_stable(const std::string& path, const StationTable& second, const Fi
     return true;
 }
 
+std::string stations_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " station" : " stations"); }
+
 bool report_fit_trouble(const RobustFit& r, Model model) {
     std::string what = std::string("--fit ") + model_name(model);
     std::string coordinates = model == Model::similarity ? "E, N and Z" : "E and N";
+    std::string needed = stations_text(stations_needed(model));
     switch (r.outcome) {
     case RobustFit::solved: return true;
     case RobustFit::too_few:
-        complain(what, "needs " + std::to_string(stations_needed(model)) + " stations with " + coordinates +
-                           " in both files; " + std::to_string(r.candidates - r.left_out) + " found");
+        complain(what, "needs " + needed + " with " + coordinates + " in both files; " +
+                           std::to_string(r.candidates - r.left_out) + " found");
+        return false;
+    case RobustFit::too_few_left:
+        complain(what, "too few stations left: " + std::to_string(r.candidates - r.left_out) + " of " +
+                           std::to_string(r.candidates) + " pass the test, the fit needs " + needed);
         return false;
     case RobustFit::degenerate:
-        complain(what, model == Model::similarity ? "the stations lie on a line: no rotation can be fixed"
-                                                  : "the stations lie at one place: no rotation can be fixed");
+        complain(what, std::string("the stations") + (r.left_out > 0 ? " left" : "") +
+                           (model == Model::similarity ? " lie on a line: no rotation can be fixed"
+                                                       : " lie at one place: no rotation can be fixed"));
         return false;
     case RobustFit::no_majority:
-        complain(what, "no stable majority: more than half the stations would be left out");
+        complain(what, "no stable majority: no fit holds more than half the stations; --stable FILE names "
+                       "the stations to fit on");
         return false;
     }
     return false;
@@ -210,7 +234,7 @@ void once_only(const StationTable& table, const std::vector<std::size_t>& found,
 }
 
 void candidates(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
-                const Transform* t, Candidates* of_first, Candidates* of_second) {
+                const FitResult* t, Candidates* of_first, Candidates* of_second) {
     std::vector<char> matched(first.count(), 0);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < second.count(); ++i) {
@@ -227,11 +251,11 @@ void candidates(const StationTable& first, const StationTable& second, const std
         // Entry i is its own search's first try: most entries are the first of their name.
         if (!matched[first.find_number(comparison::name_key(first[i].name), i)]) found.push_back(i);
     }
-    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t) : first[i]); });
+    once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t, nullptr) : first[i]); });
 }
 
 void match_positions(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
-                     const Transform* t, const Radius& radius, Analysis* a) {
+                     const FitResult* t, const Radius& radius, Analysis* a) {
     Candidates f, sc;
     candidates(first, second, match, t, &f, &sc);
     PositionMatches m;
@@ -248,15 +272,38 @@ void match_positions(const StationTable& first, const StationTable& second, cons
     }
 }
 
+// The stations the fit is made on: those compared by name; with the pairs
+// by position of FIRST as read, each as though its names were one, when
+// --fit-by-position asks for them or when no station is compared by name (a
+// renumbered resurvey) and --match-radius is given. The pairs reported and
+// compared are then found again on FIRST as fitted.
+std::vector<std::int64_t> fitting_match(const StationTable& first, const StationTable& second,
+                                        const std::vector<std::int64_t>& match, const Options& o, Analysis* a) {
+    bool named = std::any_of(match.begin(), match.end(), [](std::int64_t m) { return m >= 0; });
+    if (!o.analysis.match_radius || (named && !o.analysis.fit_by_position)) return match;
+    Analysis before;
+    match_positions(first, second, match, nullptr, *o.analysis.match_radius, &before);
+    std::vector<std::int64_t> paired = match;
+    for (const auto& p : before.position_pairs) paired[p.second] = static_cast<std::int64_t>(p.first);
+    a->fitted_on_positions = before.position_pairs.size();
+    return paired;
+}
+
 // A copy of the table with the paired stations under their SECOND names
-// and, when a fit is given, moved by it.
+// and, when a fit is given, moved by it, each beside the station of SECOND
+// it is compared with first (by name, or by position).
 std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTable& second,
-                                      const std::vector<Analysis::PositionPair>& pairs, const Transform* t) {
-    std::vector<std::int64_t> renamed(table.count(), -1);
-    for (const auto& p : pairs) renamed[p.first] = static_cast<std::int64_t>(p.second);
+                                      const std::vector<std::int64_t>& match,
+                                      const std::vector<Analysis::PositionPair>& pairs, const FitResult* t) {
+    std::vector<std::int64_t> renamed(table.count(), -1), other(table.count(), -1);
+    for (const auto& p : pairs) renamed[p.first] = other[p.first] = static_cast<std::int64_t>(p.second);
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        if (match[i] >= 0 && other[static_cast<std::size_t>(match[i])] < 0) other[static_cast<std::size_t>(match[i])] = static_cast<std::int64_t>(i);
+    }
     std::unique_ptr<StationTable> copy(new StationTable);
     for (std::size_t i = 0; i < table.count(); ++i) {
-        Station s = t != nullptr ? moved(table[i], *t) : table[i];
+        const Station* counterpart = other[i] >= 0 ? &second[static_cast<std::size_t>(other[i])] : nullptr;
+        Station s = t != nullptr ? moved(table[i], *t, counterpart) : table[i];
         if (renamed[i] >= 0) std::memcpy(s.name, second[static_cast<std::size_t>(renamed[i])].name, sizeof s.name);
         if (!copy->add(s)) throw std::bad_alloc();
     }
@@ -286,10 +333,7 @@ Shown shown_tenths(const Pair& p) {
 }
 
 unsigned significance(const Shown& s, const Sigma& sigma) {
-    unsigned which = none;
-    if (s.distance >= 0 && significant_horizontally(s.distance, sigma)) which |= horizontal;
-    if (s.elevation >= 0 && significant_vertically(s.elevation, sigma)) which |= vertical;
-    return which;
+    return significant_components(s.distance, s.elevation, sigma);
 }
 
 }  // namespace
@@ -308,15 +352,17 @@ Analysed analyse(const StationTable& first, const StationTable& second, const Op
         }
         std::vector<std::int64_t> match;
         if (an.fit || an.match_radius) match = matches_by_name(first, second);
-        if (an.fit && !fit_first(first, second, match, o, a)) return Analysed::trouble;
-        const Transform* t = an.fit ? &a->fit->fit.transform : nullptr;
+        if (an.fit && !fit_first(first, second, fitting_match(first, second, match, o, a), o, a)) {
+            return Analysed::trouble;
+        }
+        const FitResult* t = an.fit ? &a->fit->fit : nullptr;
         if (an.match_radius) match_positions(first, second, match, t, *an.match_radius, a);
         if (!a->position_pairs.empty()) {
-            a->renamed_table = copy_of(first, second, a->position_pairs, nullptr);
+            a->renamed_table = copy_of(first, second, match, a->position_pairs, nullptr);
             a->raw = a->working = a->renamed_table.get();
         }
         if (t != nullptr) {
-            a->fitted_table = copy_of(first, second, a->position_pairs, t);
+            a->fitted_table = copy_of(first, second, match, a->position_pairs, t);
             a->working = a->fitted_table.get();
         }
     } catch (const std::bad_alloc&) {
@@ -348,6 +394,7 @@ void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
     if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
     const Shown shown = shown_tenths(p);
     const double h = shown.distance, v = shown.elevation;
+    if (a->fit && h < 0 && v < 0) a->unchecked.push_back(i);
     if (h >= 0) {
         a->distances.push_back(h);
         if (t.horizontal) a->horizontal_bands.add(h);

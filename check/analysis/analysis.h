@@ -46,6 +46,14 @@ struct Analysis {
     // entry of each name compared by name.
     std::vector<std::int64_t> observation_of;
     std::vector<char> roles;  // per observation: '+' used, '-' left out, 0 of no use to the model
+    // When no station is compared by name and --match-radius is given, or
+    // with --fit-by-position, the pairs by position of FIRST as read take
+    // part in the fit: how many; else 0.
+    std::size_t fitted_on_positions = 0;
+    // Entries of SECOND compared after the fit with no residual to test
+    // (neither E and N nor Z in both files), in file order; judged only
+    // with a tolerance or a sigma.
+    std::vector<std::size_t> unchecked;
 
     struct Significant {
         std::size_t at;     // entry of SECOND

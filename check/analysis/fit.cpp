@@ -25,17 +25,30 @@ struct Centred {
     double cxx[3][3], cdx[3][3], cdd[3][3];
 };
 
-// tr Cdd - 2 B:Cdx + tr(B Cxx B') over the components [lo, hi).
+// tr Cdd - 2 B:Cdx + tr(B Cxx B') over the residual components [lo, hi);
+// the sums a block does not hold are zero, as are B's columns it lacks.
 double squared_residuals(const Centred& c, const double b[3][3], int lo, int hi) {
     double sse = 0;
     for (int k = lo; k < hi; ++k) {
         sse += c.cdd[k][k];
-        for (int l = lo; l < hi; ++l) {
+        for (int l = 0; l < 3; ++l) {
             sse -= 2 * b[k][l] * c.cdx[k][l];
-            for (int m = lo; m < hi; ++m) sse += b[k][l] * c.cxx[l][m] * b[k][m];
+            for (int m = 0; m < 3; ++m) sse += b[k][l] * c.cxx[l][m] * b[k][m];
         }
     }
     return std::max(0.0, sse);
+}
+
+// The root of a sum of squares over its redundancy; 0 without redundancy.
+double unit_deviation(double sse, double redundancy) {
+    return redundancy > 0.5 ? std::sqrt(sse / redundancy) : 0;
+}
+
+// The cross-product matrix of a vector: [w] v = w x v.
+Eigen::Matrix3d cross_matrix(const Eigen::Vector3d& w) {
+    Eigen::Matrix3d m;
+    m << 0, -w(2), w(1), w(2), 0, -w(0), -w(1), w(0), 0;
+    return m;
 }
 
 }  // namespace
@@ -52,9 +65,9 @@ const char* model_name(Model model) {
 
 std::size_t stations_needed(Model model) {
     switch (model) {
-    case Model::shift:
-    case Model::rigid: return 2;
-    case Model::helmert:
+    case Model::shift: return 1;
+    case Model::rigid:
+    case Model::helmert: return 2;
     case Model::similarity: return 3;
     }
     return 3;
@@ -194,8 +207,7 @@ Eigen::Matrix3d left_jacobian_inverse(const Estimate angles[3]) {
     Eigen::Vector3d w(angles[0].value, angles[1].value, angles[2].value);
     w /= seconds_per_radian;
     double t = w.norm();
-    Eigen::Matrix3d cross;
-    cross << 0, -w(2), w(1), w(2), 0, -w(0), -w(1), w(0), 0;
+    Eigen::Matrix3d cross = cross_matrix(w);
     // Near half a turn the last term has no limit: it is left out there.
     double c = t < 1e-4                         ? 1.0 / 12 + t * t / 720
                : std::fabs(std::sin(t)) < 1e-6 ? 1 / (t * t)
@@ -243,20 +255,45 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
         r->shift[2].value = 0;
         r->centroid[2] = 0;
     }
-    double sse = squared_residuals(h, b, 0, similarity ? 3 : 2);
-    if (!similarity && v.n > 0) sse += std::max(0.0, v.cdd[2][2]);
+    double sse_h = squared_residuals(h, b, 0, 2);
+    double sse_v = similarity ? squared_residuals(h, b, 2, 3) : v.n > 0 ? std::max(0.0, v.cdd[2][2]) : 0;
     static constexpr std::size_t plane_unknowns[] = {2, 3, 4};
+    double nh = static_cast<double>(h.n);
+    Leverage& lev = r->leverage;
+    lev.horizontal_n = nh;
+    lev.vertical_n = similarity ? nh : static_cast<double>(v.n);
+    lev.spread = similarity ? rotated.trace() : trace;
+    Eigen::Matrix3d normal = rotated.trace() * Eigen::Matrix3d::Identity() - rotated;
     if (similarity) {
         r->observations = 3 * h.n;
         r->unknowns = 7;
+        // The redundancy numbers summed by component: n - 1 per component
+        // less the scale's and the turn's shares, from the sums of the
+        // stations' places rotated and scaled, about which the fit turns.
+        Eigen::Matrix3d turn = normal.inverse(), taken = rotated / rotated.trace();
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) lev.rotation[k][l] = turn(k, l);
+        for (int m = 0; m < 3; ++m)
+            for (int l = 0; l < 3; ++l) {
+                taken += rotated(m, l) * cross_matrix(Eigen::Vector3d::Unit(m)) * turn *
+                         cross_matrix(Eigen::Vector3d::Unit(l)).transpose();
+            }
+        r->redundancy_horizontal = 2 * (nh - 1) - taken(0, 0) - taken(1, 1);
+        r->redundancy_vertical = nh - 1 - taken(2, 2);
     } else {
         r->observations = 2 * h.n + v.n;
         r->unknowns = plane_unknowns[static_cast<int>(model_)] + (v.n > 0);
+        r->redundancy_horizontal = 2 * nh - static_cast<double>(plane_unknowns[static_cast<int>(model_)]);
+        r->redundancy_vertical = v.n > 0 ? static_cast<double>(v.n) - 1 : 0;
     }
-    double s0 = std::sqrt(sse / static_cast<double>(r->observations - r->unknowns));
-    r->sigma0 = s0;
+    r->sigma0 = unit_deviation(sse_h + sse_v, static_cast<double>(r->observations - r->unknowns));
+    r->sigma0_horizontal = unit_deviation(sse_h, r->redundancy_horizontal);
+    r->sigma0_vertical = unit_deviation(sse_v, r->redundancy_vertical);
 
-    double nh = static_cast<double>(h.n);
+    // The similarity's parameters mix all three components: its errors take
+    // the sigma0 of them all. The plane models' E, N parameters take the
+    // horizontal one, their Z shift the vertical one.
+    double s0 = similarity ? r->sigma0 : r->sigma0_horizontal;
     r->shift[0].standard_error = r->shift[1].standard_error = s0 / std::sqrt(nh);
     if (similarity) {
         r->shift[2].standard_error = s0 / std::sqrt(nh);
@@ -264,18 +301,51 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
         // The normal matrix is that of a small turn after the rotation; the
         // angles shown are its rotation vector w, whose own small changes
         // map to that turn by the left Jacobian J(w): cov w = J^-1 cov J^-T.
-        Eigen::Matrix3d normal = rotated.trace() * Eigen::Matrix3d::Identity() - rotated;
         Eigen::Matrix3d jinv = left_jacobian_inverse(r->rotation);
         Eigen::Matrix3d covariance = jinv * normal.inverse() * jinv.transpose();
         for (int k = 0; k < 3; ++k) {
             r->rotation[k].standard_error = s0 * std::sqrt(std::max(0.0, covariance(k, k))) * seconds_per_radian;
         }
     } else {
-        if (v.n > 0) r->shift[2].standard_error = s0 / std::sqrt(static_cast<double>(v.n));
+        if (v.n > 0) r->shift[2].standard_error = r->sigma0_vertical / std::sqrt(static_cast<double>(v.n));
         if (model_ != Model::shift) r->rotation[2].standard_error = s0 / std::sqrt(spread) * seconds_per_radian;
         if (model_ == Model::helmert) r->scale.standard_error = s0 / std::sqrt(trace) * 1e6;
     }
     return solved;
+}
+
+void hat_block(const FitResult& f, const double x[3], double hb[3][3]) {
+    const Leverage& lev = f.leverage;
+    // The place about the centroid, c, and as the fit turns it, z = (I + B) c:
+    // the rigid and the similarity turn z, helmert's linear terms take c.
+    double c[3], z[3];
+    for (int k = 0; k < 3; ++k) c[k] = std::isfinite(x[k]) ? x[k] - f.centroid[k] : 0;
+    for (int k = 0; k < 3; ++k) z[k] = c[k] + f.transform.b[k][0] * c[0] + f.transform.b[k][1] * c[1] + f.transform.b[k][2] * c[2];
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) hb[k][l] = 0;
+    if (lev.horizontal_n > 0) hb[0][0] = hb[1][1] = 1 / lev.horizontal_n;
+    if (f.model == Model::similarity) {
+        hb[2][2] = 1 / lev.horizontal_n;
+        Eigen::Vector3d r(z[0], z[1], z[2]);
+        Eigen::Matrix3d rotation;
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) rotation(k, l) = lev.rotation[k][l];
+        Eigen::Matrix3d cross = cross_matrix(r);
+        Eigen::Matrix3d taken = r * r.transpose() / lev.spread + cross * rotation * cross.transpose();
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) hb[k][l] += taken(k, l);
+        return;
+    }
+    if (lev.vertical_n > 0) hb[2][2] = 1 / lev.vertical_n;
+    if (f.model == Model::shift || !(lev.spread > 0)) return;
+    // The rotation's column J z (J c for helmert) and helmert's scale column c.
+    const double* p = f.model == Model::helmert ? c : z;
+    double turn[2] = {-p[1], p[0]};
+    for (int k = 0; k < 2; ++k)
+        for (int l = 0; l < 2; ++l) {
+            hb[k][l] += turn[k] * turn[l] / lev.spread;
+            if (f.model == Model::helmert) hb[k][l] += c[k] * c[l] / lev.spread;
+        }
 }
 
 }  // namespace check

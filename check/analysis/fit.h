@@ -18,7 +18,8 @@ enum class Model { shift, rigid, helmert, similarity };
 const char* model_name(Model model);
 
 // The stations with E and N (and for similarity also Z) in both files that
-// the model needs at least: enough for one redundant observation.
+// the model needs at least: the shift one, rigid and helmert two (helmert
+// then with no redundancy), the similarity three.
 std::size_t stations_needed(Model model);
 
 // One compared station: its coordinates in FIRST (x) and SECOND (y), E, N,
@@ -45,6 +46,15 @@ struct Estimate {
     double value = 0, standard_error = 0;
 };
 
+// What the residual covariance of a station needs: the diagonal block of
+// the fit's hat matrix at a station is H = I/n + the rotation's and the
+// scale's parts, from the station's place about the centroid.
+struct Leverage {
+    double horizontal_n = 0, vertical_n = 0;  // the stations of the E, N and of the Z sums
+    double spread = 0;                        // sum of squared distances from the centroid
+    double rotation[3][3]{};                  // similarity: the inverse normal matrix of the turn
+};
+
 struct FitResult {
     Model model = Model::shift;
     Transform transform;
@@ -55,7 +65,18 @@ struct FitResult {
     bool vertical = false;  // whether Z took part (the plane models' Z shift)
     double sigma0 = 0;      // the standard deviation of unit weight, metres
     std::size_t observations = 0, unknowns = 0;
+    // The same apart for E, N and for Z, each over its own redundancy (the
+    // sum of the stations' redundancy numbers of those components); 0
+    // where the redundancy is 0.
+    double sigma0_horizontal = 0, sigma0_vertical = 0;
+    double redundancy_horizontal = 0, redundancy_vertical = 0;
+    Leverage leverage;
 };
+
+// The diagonal block of the hat matrix at a station x of FIRST: how much of
+// its own E, N, Z the fit takes up. A station in the fit has residuals of
+// covariance sigma0^2 (I - H), one left out sigma0^2 (I + H).
+void hat_block(const FitResult& fit, const double x[3], double h[3][3]);
 
 // The sums of the stations of a fit, kept so that a station can be taken
 // out again without a pass over the others. Coordinates are reduced to the

@@ -1,18 +1,21 @@
 // Label placement: greedy, in order of importance; each label tries eight
 // places around its station (right, past its bar, left, above, below, then
 // the corners), then the same eight further out, and takes the first that
-// is free.
+// is free. The labels that find no such place go into a column beside the
+// plot, each at the height nearest its station that keeps them in the
+// stations' order from top to bottom, so that their leaders do not cross.
 #include "check/plan/labels.h"
 
 #include "check/plan/text_width.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace check {
 namespace {
 
-constexpr long double gap = 5, station_room = 4, ring_step = 14;
-constexpr int rings = 3;
+constexpr long double gap = 5, station_room = 4, ring_step = 14, margin_row = 14, margin_gap = 8;
+constexpr int rings = 5;
 
 // The room the text takes in any of the plan's fonts.
 Box text_box(long double x, long double baseline, std::string_view text) {
@@ -50,6 +53,38 @@ Point leader_end(const PlacedLabel& placed, const Label& label) {
     return {std::clamp(label.x, b.x0, b.x1), std::clamp(label.y, b.y0, b.y1)};
 }
 
+namespace {
+
+// The labels in the column beside the plot, `rows` to a column.
+void in_margin(const std::vector<Label>& labels, std::vector<std::size_t> left, const Box& plot, std::size_t rows,
+               std::vector<PlacedLabel>& placed) {
+    std::stable_sort(left.begin(), left.end(), [&](std::size_t a, std::size_t b) { return labels[a].y < labels[b].y; });
+    long double x = plot.x1 + margin_gap;
+    for (std::size_t first = 0; first < left.size(); first += rows) {
+        std::size_t n = std::min(rows, left.size() - first);
+        // The row nearest each station, then pushed down past the one above
+        // and, from the bottom, up under the one below.
+        std::vector<long double> row(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            long double wanted = std::round((labels[left[first + k]].y - plot.y0) / margin_row);
+            row[k] = std::clamp(wanted, 0.0L, static_cast<long double>(rows - 1));
+            if (k > 0) row[k] = std::max(row[k], row[k - 1] + 1);
+        }
+        for (std::size_t k = n; k-- > 0;) {
+            row[k] = std::min(row[k], k + 1 < n ? row[k + 1] - 1 : static_cast<long double>(rows - 1));
+        }
+        long double widest = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const Label& l = labels[left[first + k]];
+            placed.push_back({left[first + k], x, plot.y0 + row[k] * margin_row + font_ascent * label_font, true});
+            widest = std::max(widest, text_width(l.text, label_font));
+        }
+        x += widest + margin_gap;
+    }
+}
+
+}  // namespace
+
 std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot) {
     std::size_t tried = std::min(labels.size(), most_labels);
     std::vector<Box> taken;  // the labelled stations, then the labels placed
@@ -67,6 +102,7 @@ std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Bo
         return true;
     };
     std::vector<PlacedLabel> placed;
+    std::vector<std::size_t> left;  // the labels that found no place near their station
     for (std::size_t i = 0; i < tried; ++i) {
         const Label& l = labels[i];
         long double w = text_width(l.text, label_font);
@@ -89,7 +125,10 @@ std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Bo
                 break;
             }
         }
+        if (!done) left.push_back(i);
     }
+    std::size_t rows = std::max<std::size_t>(1, static_cast<std::size_t>((plot.y1 - plot.y0) / margin_row));
+    in_margin(labels, std::move(left), plot, rows, placed);
     return placed;
 }
 

@@ -1,10 +1,12 @@
 // The name labels of the plan view: a bounded number of marks, the most
 // important first, each labelled beside its station where its text crosses
 // no label already placed and no mark of a station so labelled, and stays
-// inside the plot. Used by the plan view only.
+// inside the plot; else in a column beside the plot, right of it, with a
+// leader. Used by the plan view only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Label {
     std::string text;
     long double x, y;         // the station, pixels
     Segment arrow, bar;       // its marks; of no length where it has none
+    std::int64_t entry = -1;  // the station's entry of SECOND; -1: none
 };
 
 struct PlacedLabel {
@@ -41,7 +44,7 @@ inline constexpr std::size_t most_labels = 40;
 // The label's font size in pixels.
 inline constexpr long double label_font = 11;
 
-// Places as many of the first `most_labels` labels as fit, in their order.
+// Places each of the first `most_labels` labels, in their order.
 std::vector<PlacedLabel> place_labels(const std::vector<Label>& labels, const Box& plot);
 
 }  // namespace check

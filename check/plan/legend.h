@@ -25,10 +25,15 @@ struct PlanCounts {
     bool thinned = false;                       // the ordinary ones in cells
     long double cell = 0;                       // the side of a cell, pixels
     std::size_t beyond_rest = 0;                // beyond, in cells: not drawn on their own
+    std::size_t significant = 0;                // significant, within any tolerance
+    std::size_t significant_rest = 0;           // of them, in cells
+    std::size_t far = 0;                        // outside the site's fence: a pointer each
     std::size_t one_file_rest = 0;              // in one file only, in cells
     bool cut = false;                           // some arrow or bar cut
     std::size_t labelled = 0, unlabelled = 0;   // of the beyond and cut stations
-    std::size_t left_out = 0, left_out_drawn = 0;  // left out of the fit, and of them marked
+    std::size_t left_out = 0, left_out_drawn = 0;  // left out of the fit, and of them marked one by one
+    bool left_out_cells = false;                // the others a small mark per cell
+    long double left_out_cell = 0;              // its side, pixels
 };
 
 // The sizes of the one-file marks, in pixels: a ring for FIRST around a
@@ -43,8 +48,9 @@ inline OneFileMarks one_file_marks(bool dense) {
     return dense ? OneFileMarks{"3.5", "3", 1.5L} : OneFileMarks{"5.5", "5", 2.5L};
 }
 
-// A station left out of the fit: a diamond around its dot.
-void left_out_mark(TextOut& out, long double x, long double y);
+// A station left out of the fit: a diamond around its dot; a small one for
+// a cell of them.
+void left_out_mark(TextOut& out, long double x, long double y, bool small);
 
 struct PlanScales {
     long double ground;  // pixels per metre of the plan

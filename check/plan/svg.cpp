@@ -18,6 +18,7 @@
 #include "check/plan/labels.h"
 #include "check/plan/legend.h"
 #include "check/plan/scale.h"
+#include "check/plan/site_fence.h"
 #include "check/plan/svg_text.h"
 #include "check/plan/text_width.h"
 
@@ -44,6 +45,8 @@ constexpr long double cell_size = 10;
 // differences are larger, the 95th percentile), and the longest drawn.
 constexpr long double typical_vector = 20, longest_vector = 80, typical_bar = 15, longest_bar = 60;
 constexpr long double bar_offset = 5;
+// The arrow's head (its marker, 4 stroke widths long) and the bar's stroke, pixels.
+constexpr long double arrow_head = 6, bar_stroke = 3;
 
 // Widens [lo, hi] by the pad on either side, and by a few units of the last
 // place where the pad is lost in the size of the coordinates.
@@ -78,7 +81,19 @@ struct Extent {
 
 // Marks of one kind: the first `drawn_whole` on their own, the rest in cells.
 // Each kind is painted in a layer of its own.
-enum KindOf : std::size_t { beyond_kind, cut_kind, first_only_kind, second_only_kind, kinds };
+enum KindOf : std::size_t { beyond_kind, significant_kind, cut_kind, first_only_kind, second_only_kind, kinds };
+
+// A station whose position lies outside the site's fence: drawn as a
+// pointer at the frame's edge toward it.
+struct Far {
+    const Station* station;
+    long double metres;    // from the plot's centre
+    long double ux, uy;    // the direction toward it in pixels (y down), of length 1
+    bool beyond;           // compared, and beyond tolerance
+};
+
+// The cells of the stations left out of a fit past those marked one by one.
+constexpr long double left_out_cell = 20;
 
 struct Kind {
     std::vector<std::size_t> whole;  // entries of their table, in the order drawn
@@ -105,7 +120,13 @@ private:
     long double y(long double n) const { return top_ + (ext_.n_max - n) * scale_; }
     long double x(const Station& s) const { return x(s.easting); }
     long double y(const Station& s) const { return y(s.northing); }
-    Grid new_grid() const { return Grid(left, top_, plot_w_, plot_h_, cell_size); }
+    Grid new_grid(long double size = cell_size) const { return Grid(left, top_, plot_w_, plot_h_, size); }
+    // Placed, and inside the site's fence: drawn at its place.
+    bool shown(const Station& s) const { return placed(s) && fence_.holds(s.easting, s.northing); }
+    void add_far(const Station& s, bool beyond);
+    Point far_point(const Far& f, long double inset) const;
+    void sort_left_out();
+    void far_marks();
     void frame();
     void choose_scales();
     void sort_marks();
@@ -117,7 +138,7 @@ private:
     void ordinary();
     void one_file();
     void left_out();
-    void compared(const Kind& kind, const char* layer, bool beyond);
+    void compared(const Kind& kind, const char* layer, std::string_view dot, std::string_view mean_dot);
     void choose_labels();
     void labels();
     void end_element(std::string_view element, std::string_view name);
@@ -128,12 +149,18 @@ private:
     void arrow(std::string_view kind, long double x0, long double y0, long double east, long double north,
                std::string_view name);
     void bar(std::string_view kind, long double x0, long double y0, long double elevation);
-    void pair_marks(const Pair& p, const Station& named);
+    void pair_marks(const Pair& p, std::size_t entry);
+    unsigned significance(std::size_t entry) const { return significant_.empty() ? 0 : significant_[entry]; }
 
     TextOut out_{nullptr};
     const Inputs& in_;
     const Findings& f_;
     Extent ext_;
+    SiteFence fence_{};
+    std::vector<Far> far_;
+    std::vector<unsigned char> significant_;  // per entry of SECOND: its significant components
+    std::vector<std::size_t> left_whole_;     // left out of the fit, marked one by one (entries of SECOND)
+    Grid left_cells_;                         // the others left out
     long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0, top_ = 0;
     DifferenceScale vectors_, bars_;
     PlanCounts counts_;
@@ -148,12 +175,24 @@ private:
 
 using Plan = PlanView::Plan;
 
+// The plot's extent: every station drawn at its place, those of FIRST and
+// those only in SECOND, inside the site's fence.
 void Plan::frame() {
-    for (std::size_t i = 0; i < in_.first.count(); ++i) ext_.take(in_.first[i]);
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        if (in_first.find(i) == nullptr) ext_.take(in_.second[i]);
-    }
+    std::vector<double> eastings, northings;
+    auto each = [&](auto take) {
+        for (std::size_t i = 0; i < in_.first.count(); ++i) take(in_.first[i]);
+        SearchInOrder in_first(in_.first, in_.second);
+        for (std::size_t i = 0; i < in_.second.count(); ++i) {
+            if (in_first.find(i) == nullptr) take(in_.second[i]);
+        }
+    };
+    each([&](const Station& s) {
+        if (placed(s)) eastings.push_back(s.easting), northings.push_back(s.northing);
+    });
+    fence_ = site_fence(eastings, northings);
+    each([&](const Station& s) {
+        if (shown(s)) ext_.take(s);
+    });
     // Room inside the frame for the longest mark of a station at the edge.
     long double span_e = ext_.e_max - ext_.e_min, span_n = ext_.n_max - ext_.n_min, pad = 1;
     if (std::max(span_e, span_n) > 0) {
@@ -190,11 +229,20 @@ void Plan::choose_scales() {
 // Sorts the stations into the kinds of marks, and counts what the legend tells.
 void Plan::sort_marks() {
     for (std::size_t k = 0; k < kinds; ++k) kinds_.emplace_back(new_grid());
-    Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind];
+    Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind], &significant = kinds_[significant_kind];
     Kind &first_only = kinds_[first_only_kind], &second_only = kinds_[second_only_kind];
     for (const Beyond& b : f_.beyond) {
         const Station& s = *in_.first.find(in_.second[b.at].name);
-        if (placed(s)) beyond.add(b.at, x(s), y(s));
+        if (shown(s)) beyond.add(b.at, x(s), y(s));
+    }
+    // The significant stations within tolerance, largest first.
+    if (in_.analysis != nullptr && !in_.analysis->significant.empty()) {
+        significant_.assign(in_.second.count(), 0);
+        for (const Analysis::Significant& g : in_.analysis->significant) {
+            significant_[g.at] = static_cast<unsigned char>(g.which);
+            Pair p = pair_of(in_.first, in_.second[g.at], in_.tolerances);
+            if (p.broken == none && shown(*p.first)) significant.add(g.at, x(*p.first), y(*p.first));
+        }
     }
     SearchInOrder in_first(in_.first, in_.second);
     for (std::size_t i = 0; i < in_.second.count(); ++i) {
@@ -202,6 +250,7 @@ void Plan::sort_marks() {
         Pair p = pair_of(in_first.find(i), s, in_.tolerances);
         if (p.first == nullptr) {
             if (!placed(s)) ++counts_.unplaced;
+            else if (!shown(s)) add_far(s, false);
             else second_only.add(i, x(s), y(s));
             continue;
         }
@@ -209,10 +258,14 @@ void Plan::sort_marks() {
             ++counts_.unplaced;
             continue;
         }
+        if (!shown(*p.first)) {
+            add_far(*p.first, p.broken != none);
+            continue;
+        }
         long double z = std::fabs(static_cast<long double>(p.d.elevation));
         bool cut_vector = p.north && p.east && vectors_.cut(p.distance), cut_bar = p.elevation && bars_.cut(z);
         counts_.cut = counts_.cut || cut_vector || cut_bar;
-        if (p.broken != none) continue;
+        if (p.broken != none || significance(i) != 0) continue;
         if (cut_vector || cut_bar) {
             outliers_.push_back({std::max(cut_vector ? p.distance : 0, cut_bar ? z : 0), i});
         } else {
@@ -229,8 +282,9 @@ void Plan::sort_marks() {
     SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count(); ++i) {
         const Station& s = in_.first[i];
-        if (in_second.find(i) != nullptr) counts_.dots += placed(s);
+        if (in_second.find(i) != nullptr) counts_.dots += shown(s);
         else if (!placed(s)) ++counts_.unplaced;
+        else if (!shown(s)) add_far(s, false);
         else first_only.add(i, x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
@@ -238,10 +292,10 @@ void Plan::sort_marks() {
     counts_.dots_thinned = counts_.dots > drawn_whole;
     counts_.cell = cell_size;
     counts_.beyond_rest = beyond.count - beyond.whole.size();
-    if (in_.analysis != nullptr && in_.analysis->fit) {
-        counts_.left_out = in_.analysis->fit->left_out;
-        counts_.left_out_drawn = std::min(counts_.left_out, drawn_whole);
-    }
+    counts_.significant = significant.count;
+    counts_.significant_rest = significant.count - significant.whole.size();
+    counts_.far = far_.size();
+    if (in_.analysis != nullptr && in_.analysis->fit) counts_.left_out = in_.analysis->fit->left_out;
     counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
 }
 
@@ -274,7 +328,6 @@ void Plan::header() {
             ".only-first{fill:none;stroke:#e69500;stroke-width:1.5}\n"
             ".only-second{fill:none;stroke:#7b1fa2;stroke-width:1.5}\n"
             ".vector{stroke:#1f5fbf;stroke-width:1.5;marker-end:url(#arrow)}\n"
-            ".vector.still{marker-end:none}\n"
             ".bar{stroke:#2e8b57;stroke-width:3}\n"
             ".cut{fill:none;stroke:#1f5fbf;stroke-width:1.5}\n"
             ".cut.of-bar{stroke:#2e8b57}\n"
@@ -282,7 +335,19 @@ void Plan::header() {
             ".vector.beyond{stroke:#e00000;marker-end:url(#arrow-beyond)}\n"
             ".bar.beyond,.cut.beyond{stroke:#e00000}\n"
             ".left-out{fill:none;stroke:#555;stroke-width:1.5}\n"
-            "</style>\n<defs>\n"
+            ".left-out.small{stroke-width:1}\n"
+            ".far{fill:#333}\n"
+            ".far.beyond{fill:#e00000}\n";
+    // Significance has the beyond colour where no tolerance is given, one of its own beside it.
+    std::string_view significant = in_.tolerances.horizontal || in_.tolerances.vertical ? "#c000c0" : "#e00000";
+    out_ << "circle.significant{fill:" << significant << "}\n"
+         << ".vector.significant{stroke:" << significant << ";marker-end:url(#arrow-significant)}\n"
+         << ".bar.significant,.cut.significant{stroke:" << significant << "}\n"
+         << ".vector.still,.vector.short{marker-end:none}\n"
+         << "</style>\n<defs>\n"
+         << "<marker id=\"arrow-significant\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
+            "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"" << significant << "\"/></marker>\n"
+         << 
             "<marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
             "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"#1f5fbf\"/></marker>\n"
             "<marker id=\"arrow-beyond\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
@@ -378,7 +443,10 @@ void Plan::arrow(std::string_view kind, long double x0, long double y0, long dou
     long double size = std::hypot(east, north);
     Segment a = arrow_at(x0, y0, east, north);
     bool cut = vectors_.cut(size);
-    out_ << "<line class=\"vector" << kind << (size == 0 ? " still" : "") << (cut ? " cut" : "") << "\" x1=\""
+    // An arrow shorter than its head is drawn without one: a head alone
+    // would point the way of a movement too small to see.
+    const char* shaft = size == 0 ? " still" : std::hypot(a.x1 - a.x0, a.y1 - a.y0) < arrow_head ? " short" : "";
+    out_ << "<line class=\"vector" << kind << shaft << (cut ? " cut" : "") << "\" x1=\""
          << px(a.x0).view() << "\" y1=\"" << px(a.y0).view() << "\" x2=\"" << px(a.x1).view() << "\" y2=\""
          << px(a.y1).view() << "\"";
     end_element("line", name);
@@ -408,13 +476,16 @@ void Plan::bar(std::string_view kind, long double x0, long double y0, long doubl
     out_ << "\"/>\n";
 }
 
-// The station's own arrow and bar; red where it breaks that tolerance.
-void Plan::pair_marks(const Pair& p, const Station& named) {
+// The station's own arrow and bar (of an entry of SECOND); red where it
+// breaks that tolerance, in the significant colour where it is significant.
+void Plan::pair_marks(const Pair& p, std::size_t entry) {
     long double x0 = x(*p.first), y0 = y(*p.first);
-    if (p.north && p.east) {
-        arrow(p.broken & horizontal ? " beyond" : "", x0, y0, p.d.east, p.d.north, shown_name(named));
-    }
-    if (p.elevation) bar(p.broken & vertical ? " beyond" : "", x0, y0, p.d.elevation);
+    unsigned significant = significance(entry);
+    auto kind = [&](unsigned component) {
+        return p.broken & component ? " beyond" : significant & component ? " significant" : "";
+    };
+    if (p.north && p.east) arrow(kind(horizontal), x0, y0, p.d.east, p.d.north, shown_name(in_.second[entry]));
+    if (p.elevation) bar(kind(vertical), x0, y0, p.d.elevation);
 }
 
 // The cells of a dense site: the stations' dots, and the mean difference of
@@ -425,7 +496,7 @@ void Plan::fill_cells() {
         SearchInOrder in_second(in_.second, in_.first);
         for (std::size_t i = 0; i < in_.first.count(); ++i) {
             const Station& s = in_.first[i];
-            if (placed(s) && in_second.find(i) != nullptr) dots_.add_station(x(s), y(s));
+            if (shown(s) && in_second.find(i) != nullptr) dots_.add_station(x(s), y(s));
         }
     }
     if (!counts_.thinned) return;
@@ -443,7 +514,7 @@ void Plan::stations() {
     SearchInOrder in_second(in_.second, in_.first);
     for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
         const Station& s = in_.first[i];
-        if (placed(s) && in_second.find(i) != nullptr) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+        if (shown(s) && in_second.find(i) != nullptr) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
     for (std::size_t c = 0; c < dots_.occupied(); ++c) {
         station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
@@ -454,7 +525,7 @@ void Plan::stations() {
 void Plan::ordinary() {
     out_ << "<g id=\"ordinary\">\n";
     for (std::size_t i = 0; i < ordinary_.size() && !counts_.thinned; ++i) {
-        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), in_.second[ordinary_[i]]);
+        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), ordinary_[i]);
     }
     for (std::size_t k = 0; k < means_.occupied(); ++k) {
         const Cell& c = means_[k];
@@ -462,7 +533,10 @@ void Plan::ordinary() {
         if (c.vectors > 0) {
             arrow(" mean", c.mean_x(), c.mean_y(), mean(c.east, c.vectors), mean(c.north, c.vectors), "");
         }
-        if (c.bars > 0) bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
+        // A mean bar shorter than its stroke is wide would show as a dash across.
+        if (c.bars > 0 && std::fabs(bars_.drawn(mean(c.elevation, c.bars))) >= bar_stroke) {
+            bar(" mean", c.mean_x(), c.mean_y(), mean(c.elevation, c.bars));
+        }
     }
     out_ << "</g>\n";
 }
@@ -490,44 +564,111 @@ void Plan::one_file() {
     out_ << "</g>\n";
 }
 
-// The stations left out of a fit, each a diamond around its dot: the first
-// `drawn_whole` of them in the order of SECOND.
+// The stations left out of a fit: a few of them each a diamond around its
+// dot, all of them where there are no more than may be labelled, else the
+// labelled ones only; the rest a small diamond per cell, which leaves the
+// plot to be seen between them.
+void Plan::sort_left_out() {
+    if (counts_.left_out == 0) return;
+    std::vector<char> labelled(in_.second.count(), 0);
+    for (const Label& l : wanted_) {
+        if (l.entry >= 0) labelled[static_cast<std::size_t>(l.entry)] = 1;
+    }
+    left_cells_ = new_grid(left_out_cell);
+    for (std::size_t i = 0; i < in_.second.count(); ++i) {
+        if (fit_role(*in_.analysis, i) != '-') continue;
+        const Station* s = in_.first.find(in_.second[i].name);
+        if (s == nullptr || !shown(*s)) continue;
+        if (counts_.left_out <= most_labels || labelled[i]) left_whole_.push_back(i);
+        else left_cells_.add_station(x(*s), y(*s));
+    }
+    counts_.left_out_drawn = left_whole_.size();
+    counts_.left_out_cells = left_cells_.occupied() > 0;
+    counts_.left_out_cell = left_out_cell;
+}
+
 void Plan::left_out() {
     if (counts_.left_out == 0) return;
     out_ << "<g id=\"left-out\">\n";
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < in_.second.count() && drawn < counts_.left_out_drawn; ++i) {
-        if (fit_role(*in_.analysis, i) != '-') continue;
-        const Station* s = in_.first.find(in_.second[i].name);
-        if (s == nullptr || !placed(*s)) continue;
-        left_out_mark(out_, x(*s), y(*s));
+    for (std::size_t i : left_whole_) {
+        const Station& s = *in_.first.find(in_.second[i].name);
+        left_out_mark(out_, x(s), y(s), false);
         out_ << '\n';
-        ++drawn;
+    }
+    for (std::size_t c = 0; c < left_cells_.occupied(); ++c) {
+        left_out_mark(out_, left_cells_[c].mean_x(), left_cells_[c].mean_y(), true);
+        out_ << '\n';
     }
     out_ << "</g>\n";
 }
 
 // The largest drawn last, over the others.
-void Plan::compared(const Kind& kind, const char* layer, bool beyond) {
+// The dot: "both" for the cut stations, "beyond" or "significant" for those
+// of their own colour; the mean dot of a cell of them.
+void Plan::compared(const Kind& kind, const char* layer, std::string_view dot, std::string_view mean_dot) {
     out_ << "<g id=\"" << layer << "\">\n";
     for (std::size_t c = 0; c < kind.rest.occupied(); ++c) {
-        station_dot("beyond mean", kind.rest[c].mean_x(), kind.rest[c].mean_y(), "3", "");
+        station_dot(mean_dot, kind.rest[c].mean_x(), kind.rest[c].mean_y(), "3", "");
     }
     for (auto it = kind.whole.rbegin(); it != kind.whole.rend(); ++it) {
         std::size_t i = *it;
         Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        station_dot(beyond ? "beyond" : "both", x(*p.first), y(*p.first), beyond ? "3" : "2.5",
-                    shown_name(in_.second[i]));
-        pair_marks(p, in_.second[i]);
+        station_dot(dot, x(*p.first), y(*p.first), dot == "both" ? "2.5" : "3", shown_name(in_.second[i]));
+        pair_marks(p, i);
     }
     out_ << "</g>\n";
 }
 
-// The beyond stations, largest first, then the cut ones; a cut mark's label
-// gives its true size as the report shows it.
+void Plan::add_far(const Station& s, bool beyond) {
+    long double ce = ext_.e_min + plot_w_ / scale_ / 2, cn = ext_.n_max - plot_h_ / scale_ / 2;
+    long double de = s.easting - ce, dn = s.northing - cn, metres = std::hypot(de, dn);
+    far_.push_back({&s, metres, de / metres, -dn / metres, beyond});
+}
+
+// The point `inset` pixels inside the frame on the way from the plot's
+// centre toward the far station.
+Point Plan::far_point(const Far& f, long double inset) const {
+    long double cx = left + plot_w_ / 2, cy = top_ + plot_h_ / 2;
+    auto reach = [](long double half, long double u) {
+        return u == 0 ? std::numeric_limits<long double>::infinity() : half / std::fabs(u);
+    };
+    long double t = std::min(reach(plot_w_ / 2, f.ux), reach(plot_h_ / 2, f.uy)) - inset;
+    return {cx + f.ux * t, cy + f.uy * t};
+}
+
+// Each far station's pointer: a triangle at the frame's edge, its tip toward
+// the station, with the station's name as its title.
+void Plan::far_marks() {
+    out_ << "<g id=\"far\">\n";
+    for (std::size_t k = 0; k < far_.size() && k < most_labels; ++k) {
+        const Far& f = far_[k];
+        Point tip = far_point(f, 1), base = far_point(f, 11);
+        out_ << "<path class=\"far" << (f.beyond ? " beyond" : "") << "\" d=\"M" << px(tip.x).view() << ',' << px(tip.y).view() << 'L'
+             << px(base.x - f.uy * 5).view() << ',' << px(base.y + f.ux * 5).view() << 'L'
+             << px(base.x + f.uy * 5).view() << ',' << px(base.y - f.ux * 5).view() << "z\"";
+        end_element("path", shown_name(*f.station));
+    }
+    out_ << "</g>\n";
+}
+
+// The beyond stations, largest first, then the significant ones, those
+// beyond the frame and the cut ones; a cut mark's label gives its true size
+// as the report shows it, a far station's its distance.
 void Plan::choose_labels() {
     std::vector<Label>& wanted = wanted_;
-    for (KindOf k : {beyond_kind, cut_kind}) {
+    auto far_labels = [&] {
+        for (std::size_t k = 0; k < far_.size() && wanted.size() < most_labels; ++k) {
+            const Far& f = far_[k];
+            bool km = f.metres >= 1000;
+            std::string text(shown_name(*f.station));
+            text.append(" ").append(decimal_text(km ? f.metres / 1000 : f.metres, 1).view()).append(km ? " km" : " m");
+            Point at = far_point(f, 6);
+            Segment none_drawn{at.x, at.y, at.x, at.y};
+            wanted.push_back({std::move(text), at.x, at.y, none_drawn, none_drawn, -1});
+        }
+    };
+    for (KindOf k : {beyond_kind, significant_kind, cut_kind}) {
+        if (k == cut_kind) far_labels();
         for (std::size_t i : kinds_[k].whole) {
             if (wanted.size() == most_labels) break;
             const Station& s = in_.second[i];
@@ -543,12 +684,17 @@ void Plan::choose_labels() {
             Segment none_drawn{x0, y0, x0, y0};
             wanted.push_back({std::move(text), x0, y0,
                               p.north && p.east ? arrow_at(x0, y0, p.d.east, p.d.north) : none_drawn,
-                              p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn});
+                              p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn,
+                              static_cast<std::int64_t>(i)});
         }
     }
     labels_ = place_labels(wanted, {left, top_, left + plot_w_, top_ + plot_h_});
+    for (const PlacedLabel& l : labels_) {
+        width_ = std::max(width_, whole(l.x + text_width(wanted[l.label].text, label_font) + 10));
+    }
     counts_.labelled = labels_.size();
-    counts_.unlabelled = kinds_[beyond_kind].count + outliers_.size() - labels_.size();
+    counts_.unlabelled =
+        kinds_[beyond_kind].count + kinds_[significant_kind].count + far_.size() + outliers_.size() - labels_.size();
 }
 
 void Plan::labels() {
@@ -577,6 +723,7 @@ void Plan::lay_out() {
     choose_scales();
     sort_marks();
     choose_labels();
+    sort_left_out();
     fill_cells();
     legend_.make(in_, counts_, {scale_, vectors_, bars_});
 }
@@ -589,8 +736,10 @@ void Plan::write(std::FILE* stream) {
     ordinary();
     one_file();
     left_out();
-    compared(kinds_[cut_kind], "outliers", false);
-    compared(kinds_[beyond_kind], "beyond", true);
+    compared(kinds_[cut_kind], "outliers", "both", "both mean");
+    compared(kinds_[significant_kind], "significant", "significant", "significant mean");
+    compared(kinds_[beyond_kind], "beyond", "beyond", "beyond mean");
+    far_marks();
     labels();
     legend_.write(out_, top_ + plot_h_ + axis_room);
     out_ << "</svg>\n";

@@ -53,8 +53,9 @@ bool Characters::next(char32_t* c) {
         *c = static_cast<unsigned char>(text_[at_++]);
         return true;
     }
-    at_ += utf8_sequence(text_.substr(at_), c);
-    return true;
+    std::size_t n = utf8_sequence(text_.substr(at_), c);
+    at_ += n;
+    return n > 0;
 }
 
 void escaped(TextOut& out, std::string_view text) {

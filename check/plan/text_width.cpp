@@ -58,10 +58,15 @@ std::vector<std::string> broken_lines(std::string_view text, long double font_px
             lines.emplace_back();
             continue;  // the word again, on a line of its own
         } else {
-            // A word wider than the line: as many of its characters as fit.
-            std::size_t cut = 1;
-            while (cut < word.size() && fits(word.substr(0, cut + 1))) ++cut;
-            while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+            // A word wider than the line: as many of its characters as fit
+            // (at least one), never a part of a UTF-8 sequence.
+            auto next = [&](std::size_t at) {
+                do ++at;
+                while (at < word.size() && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80);
+                return at;
+            };
+            std::size_t cut = next(0);
+            while (cut < word.size() && fits(word.substr(0, next(cut)))) cut = next(cut);
             line.assign(word.substr(0, cut));
             lines.emplace_back();
             text.remove_prefix(cut);

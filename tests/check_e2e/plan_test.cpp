@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "check_e2e/check_e2e.h"
+#include "harness/coordinate_records.h"
 #include "harness/sanitized.h"
 
 namespace check_e2e {
@@ -59,7 +60,7 @@ struct Box {
 struct Plan {
     std::string svg, root;
     std::vector<Mark> marks;
-    std::vector<Box> beyond_dots;
+    std::vector<Box> beyond_dots, significant_dots;
     std::size_t only_first = 0, only_second = 0;
     double frame_x = 0, frame_y = 0, frame_width = 0, frame_height = 0;
     double e0 = 0, n0 = 0, x0 = 0, y0 = 0, scale = 0;
@@ -98,10 +99,11 @@ Plan parse(const std::string& svg) {
         if (!mark.has("sample")) p.marks.push_back(mark);
     }
     // A station beyond tolerance: a red dot under its arrow and bar.
-    std::regex dot("<circle class=\"beyond\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"([0-9.]+)\"><title>([^<]*)<");
+    std::regex dot("<circle class=\"(beyond|significant)\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"([0-9.]+)\">"
+                   "<title>([^<]*)<");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), dot); it != std::sregex_iterator(); ++it) {
-        double x = std::stod((*it)[1]), y = std::stod((*it)[2]), r = std::stod((*it)[3]);
-        p.beyond_dots.push_back({(*it)[4], x - r, y - r, x + r, y + r});
+        double x = std::stod((*it)[2]), y = std::stod((*it)[3]), r = std::stod((*it)[4]);
+        ((*it)[1] == "beyond" ? p.beyond_dots : p.significant_dots).push_back({(*it)[5], x - r, y - r, x + r, y + r});
     }
     std::regex one("class=\"one only-(first|second)\"");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), one); it != std::sregex_iterator(); ++it) {
@@ -222,14 +224,18 @@ Box box_of(const Mark& m, double margin) {
             std::max(m.y1, m.y2) + margin};
 }
 
-// Red inside every mark beyond tolerance, and nowhere else above the legend.
-void expect_red_where_beyond(const Picture& pic, const Plan& plan) {
+// Red inside every mark beyond tolerance (and, where no tolerance is given,
+// every significant one), and nowhere else above the legend.
+void expect_red_where_beyond(const Picture& pic, const Plan& plan, bool significant_red = false) {
     double legend_top = attribute(plan.root, "data-legend-top");
     std::vector<Box> beyond;
     for (const Mark& m : plan.marks) {
-        if (m.beyond()) beyond.push_back(box_of(m, 6));
+        if (m.beyond() || (significant_red && m.has("significant"))) beyond.push_back(box_of(m, 6));
     }
     for (const Box& b : plan.beyond_dots) beyond.push_back({b.what, b.x0 - 2, b.y0 - 2, b.x1 + 2, b.y1 + 2});
+    for (const Box& b : significant_red ? plan.significant_dots : std::vector<Box>{}) {
+        beyond.push_back({b.what, b.x0 - 2, b.y0 - 2, b.x1 + 2, b.y1 + 2});
+    }
     for (const Box& b : beyond) {
         int red = 0;
         for (unsigned y = static_cast<unsigned>(std::max(0.0, b.y0)); y < b.y1 && y < pic.height; ++y) {
@@ -302,6 +308,33 @@ void expect_nothing_overlaps(const TempDir& dir, const std::string& svg, const P
             for (std::size_t j = i + 1; j < pieces->size(); ++j) {
                 EXPECT_FALSE(a.overlaps((*pieces)[j])) << "'" << a.what << "' overlaps '" << (*pieces)[j].what << "'";
             }
+        }
+    }
+    // No label lies across the arrow or bar of a labelled station (a bar
+    // starts 5 px east of its station, where the arrow starts).
+    std::map<std::string, std::pair<double, double>> labelled;
+    for (const Box& b : boxes["labels"]) labelled[lines(b.what, " ")[1]] = {0, 0};
+    std::vector<const Mark*> marks;
+    for (const Mark& m : plan.marks) {
+        if (m.kind != "vector" || labelled.count(m.name) == 0) continue;
+        labelled[m.name] = {m.x1, m.y1};
+        marks.push_back(&m);
+    }
+    for (const Mark& m : plan.marks) {
+        for (const auto& [name, at] : labelled) {
+            if (m.kind == "bar" && std::fabs(m.x1 - 5 - at.first) < 0.01 && std::fabs(m.y1 - at.second) < 0.01) {
+                marks.push_back(&m);
+            }
+        }
+    }
+    for (const Box& b : boxes["labels"]) {
+        for (const Mark* m : marks) {
+            bool across = false;
+            for (double t = 0; t <= 1 && !across; t += 0.01) {
+                double x = m->x1 + t * (m->x2 - m->x1), y = m->y1 + t * (m->y2 - m->y1);
+                across = x > b.x0 + 1 && x < b.x1 - 1 && y > b.y0 + 1 && y < b.y1 - 1;
+            }
+            EXPECT_FALSE(across) << "'" << b.what << "' across the " << m->kind << " at " << m->x1 << "," << m->y1;
         }
     }
 }
@@ -577,9 +610,8 @@ TEST(Plan, EveryBeyondStationRedAtItsPlaceOnAnySiteAndTheFileStaysSmall) {
         EXPECT_EQ(plan.only_first, site.only_first);
         EXPECT_EQ(plan.only_second, site.only_second);
         std::size_t labels = plan.texts("labels").size();
-        EXPECT_GE(labels, 10u) << "the dozen named, where their labels fit";
-        std::string row = "labels: " + std::to_string(labels) + " stations beyond or cut, the largest first";
-        if (labels < 12) row += "; " + std::to_string(12 - labels) + " more not labelled";
+        EXPECT_EQ(labels, 12u) << "the dozen named, each";
+        std::string row = "labels: 12 stations beyond or cut, the largest first";
         EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
         for (const Font& font : fonts) {
             SCOPED_TRACE(font.name);
@@ -614,6 +646,7 @@ TEST(Plan, EveryStationBeyondToleranceStillGivesASmallFile) {
     EXPECT_TRUE(shows(" stations in both files thinned to a dot per cell of 10 px, at their mean position"));
     EXPECT_TRUE(shows(" more beyond tolerance, smaller: a red dot per cell"));
     EXPECT_EQ(plan.beyond_dots.size(), 5000u);
+    EXPECT_EQ(plan.texts("labels").size(), 40u) << "the most labelled, however many are beyond";
     for (const Font& font : fonts) {
         SCOPED_TRACE(font.name);
         Picture pic = render(dir.path("plan.svg"), png_for(dir.path("plan"), font), plan, font);
@@ -646,6 +679,16 @@ TEST(Plan, WrittenWithoutMemoryOnceItsFileIsOpen) {
     }
 }
 
+// The plan of A and B, made of the stations given, at a tolerance of 1 cm,
+// written to the path.
+Plan plan_at_1cm(const TempDir& dir, const std::vector<Written>& a, const std::vector<Written>& b,
+                 const std::string& svg) {
+    write_files(dir, a, b);
+    harness::Result r = check(dir, {"-t", "0.01", "--svg", svg, "A", "B"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    return parse(read_file(svg));
+}
+
 TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
     // 400 stations 50 m apart, each found again 6 mm further east; one
     // easting of SECOND mistyped by 461 km.
@@ -662,11 +705,8 @@ TEST(Plan, ABlunderOfHundredsOfKilometresLeavesTheOtherArrowsTheirLength) {
         b.push_back({name, text[1], text[2], "100.0000"});
     }
     TempDir dir;
-    write_files(dir, a, b);
     std::string name = std::string(PICTURE_DIR) + "/stadiff-check-blunder";
-    harness::Result r = check(dir, {"-t", "0.01", "--svg", name + ".svg", "A", "B"});
-    ASSERT_EQ(r.exit_code, 1) << r.err;
-    Plan plan = parse(read_file(name + ".svg"));
+    Plan plan = plan_at_1cm(dir, a, b, name + ".svg");
     double longest = attribute(plan.root, "data-vector-longest");
     std::size_t ordinary = 0;
     for (const Mark& m : plan.marks) {
@@ -735,6 +775,275 @@ TEST(Plan, TheExamplesRenderedForAPerson) {
         expect_red_where_beyond(pic, plan);
         expect_nothing_overlaps(dir, plan.svg, plan, font);
     }
+}
+
+// The texts of a group's elements of the tag, with the class given, in order:
+// "<path class="far" ...><title>P7</title>".
+std::vector<std::string> titles_of(const Plan& plan, const std::string& element, const std::string& cls) {
+    std::vector<std::string> out;
+    std::regex pattern("<" + element + " class=\"" + cls + "\"[^>]*><title>([^<]*)</title>");
+    for (auto it = std::sregex_iterator(plan.svg.begin(), plan.svg.end(), pattern); it != std::sregex_iterator();
+         ++it) {
+        out.push_back((*it)[1]);
+    }
+    return out;
+}
+
+std::string four(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.4f", v);
+    return b;
+}
+
+// 30 stations 50 m apart, found again within a millimetre; in FIRST one of
+// them, P7, lies 50 km further east by a blunder in its easting.
+TEST(Plan, AStationFarFromTheSiteIsAPointerAtTheFramesEdgeAndTheSiteFillsTheFrame) {
+    std::vector<Written> a, b;
+    for (int i = 0; i < 30; ++i) {
+        double e = 512000 + 50 * (i % 6), n = 4203000 + 50 * (i / 6);
+        std::string name = "P" + std::to_string(i);
+        a.push_back({name, four(e + (i == 7 ? 50000 : 0)), four(n), "100.0000"});
+        b.push_back({name, four(e + 0.001 * (i % 2)), four(n), "100.0010"});
+    }
+    TempDir dir;
+    std::string name = std::string(PICTURE_DIR) + "/stadiff-check-far";
+    Plan plan = plan_at_1cm(dir, a, b, name + ".svg");
+    // The site, 250 m across, fills the frame; the 50 km would leave it 4 px wide.
+    EXPECT_GE(plan.x(512250) - plan.x(512000), 500);
+    EXPECT_GE(plan.x(512000), plan.frame_x);
+    EXPECT_LE(plan.x(512250), plan.frame_x + plan.frame_width);
+    EXPECT_EQ(titles_of(plan, "path", "far beyond"), std::vector<std::string>{"P7"}) << "red: 50 km beyond 1 cm";
+    std::smatch tip;
+    ASSERT_TRUE(std::regex_search(plan.svg, tip, std::regex("<path class=\"far beyond\" d=\"M([-0-9.]+),([-0-9.]+)L")));
+    double tip_x = std::stod(tip[1]), tip_y = std::stod(tip[2]);
+    EXPECT_NEAR(tip_x, plan.frame_x + plan.frame_width, 2) << "at the frame's right edge, toward the east";
+    EXPECT_NEAR(tip_y, plan.frame_y + plan.frame_height / 2, plan.frame_height / 2);
+    // Its own marks are not drawn out there: each arrow starts inside the frame.
+    for (const Mark& m : plan.marks) {
+        EXPECT_LE(m.x1, plan.frame_x + plan.frame_width) << m.name;
+        EXPECT_NE(m.name, "P7");
+    }
+    std::vector<Text> labels = plan.texts("labels");
+    std::vector<std::string> far;
+    for (const Text& t : labels) {
+        if (t.text.rfind("P7 ", 0) == 0) far.push_back(t.text);
+    }
+    ASSERT_EQ(far.size(), 1u);
+    double km = std::stod(far[0].substr(3));
+    EXPECT_NEAR(km, 49.9, 0.15) << far[0];
+    EXPECT_EQ(far[0].substr(far[0].size() - 3), " km");
+    std::vector<std::string> legend = plan.legend();
+    EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [](const std::string& l) {
+        return l.rfind("1 station far from the site, beyond the frame", 0) == 0;
+    }));
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Picture pic = render(name + ".svg", png_for(name, font), plan, font);
+        EXPECT_GE(pic.count(tip_x - 5, tip_y, 3, red), 12) << "the pointer, seen";
+        expect_nothing_overlaps(dir, plan.svg, plan, font);
+    }
+}
+
+// A resurvey of n stations over 2 km, each found again within 3 mm but for
+// 100 movers, 5 to 50 cm; SECOND is FIRST turned by 20" and moved 0.12 m
+// east, so that only a fit shows the movers.
+struct Movers {
+    std::string first, second;
+    std::vector<std::string> names;
+};
+
+Movers movers(int n, unsigned seed) {
+    std::mt19937 random(seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const double turn = 20 / 206264.806;
+    Movers m;
+    m.first = m.second = "    GENERATED FOR A TEST\r\n";
+    for (int i = 0; i < n; ++i) {
+        std::string name = "M" + std::to_string(i);
+        double e = 500000 + uniform(0, 2000), north = 4200000 + uniform(0, 2000), z = 100 + uniform(0, 50);
+        double de = uniform(-0.003, 0.003), dn = uniform(-0.003, 0.003);
+        if (i % (n / 100) == n / 200) {
+            double size = uniform(0.05, 0.5), angle = uniform(0, 6.283);
+            de = size * std::cos(angle), dn = size * std::sin(angle);
+            m.names.push_back(name);
+        }
+        double x = e - 501000, y = north - 4201000;
+        double e2 = 501000 + x - turn * y + 0.12 + de, n2 = 4201000 + y + turn * x + dn;
+        m.first += harness::station_record(name) + "\r\n" + harness::coordinate_record(e, north, z) + "\r\n";
+        m.second += harness::station_record(name) + "\r\n" + harness::coordinate_record(e2, n2, z) + "\r\n";
+    }
+    return m;
+}
+
+// After a fit without a tolerance on a site of STADIFF_PLAN_FIT_STATIONS
+// stations (200,000 unless set; a person runs it at 1,000,000): every mover
+// labelled or counted, its mark seen at its place; with --sigma, the
+// significant ones red there too.
+TEST(Plan, EveryMoverFoundAfterAFitWithoutATolerance) {
+    const char* size = std::getenv("STADIFF_PLAN_FIT_STATIONS");
+    int n = size != nullptr ? std::atoi(size) : 200000;
+    Movers site = movers(n, 3);
+    TempDir dir;
+    dir.write("A.XYZ", site.first);
+    dir.write("B.XYZ", site.second);
+    for (bool sigma : {false, true}) {
+        SCOPED_TRACE(sigma ? "--sigma" : "no --sigma");
+        std::string name = std::string(PICTURE_DIR) + "/stadiff-check-fit-" + std::to_string(n) + (sigma ? "-sigma" : "");
+        std::vector<std::string> args = {"--fit", "helmert", "--svg", name + ".svg", "A", "B"};
+        if (sigma) args.insert(args.begin(), {"--sigma", "0.003"});
+        harness::Result r = check(dir, args);
+        ASSERT_LE(r.exit_code, 1) << r.err;
+        std::string svg = read_file(name + ".svg");
+        EXPECT_LT(svg.size(), 4000000u) << "a few MB at most";
+        Plan plan = parse(svg);
+        std::vector<std::string> title;
+        for (const Text& t : plan.texts("title")) title.push_back(t.text);
+        EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](const std::string& l) {
+            return std::regex_search(l, std::regex("^fit: helmert, rotation (19\\.9|20\\.0)[0-9]{2}&quot;, scale "
+                                                   "-?[0-9]+\\.[0-9]{3} ppm, sigma0 0\\.00[0-9]{2} m; stations used "));
+        })) << title.back();
+        // The movers: the 40 largest labelled, the other 60 counted.
+        std::vector<Text> labels = plan.texts("labels");
+        EXPECT_EQ(labels.size(), 40u);
+        std::vector<std::string> legend = plan.legend();
+        std::string kinds = sigma ? "significant or cut" : "cut";
+        std::size_t labelled_and_counted = 0;
+        for (const std::string& l : legend) {
+            std::smatch m;
+            if (std::regex_match(l, m, std::regex("labels: 40 stations " + kinds + ", the largest first; ([0-9,]+) more "
+                                                  "not labelled"))) {
+                labelled_and_counted = 40 + std::stoul(std::regex_replace(m[1].str(), std::regex(","), ""));
+            }
+        }
+        EXPECT_GE(labelled_and_counted, 100u) << "every mover labelled or counted";
+        std::map<std::string, const Mark*> arrows;
+        for (const Mark& m : plan.marks) {
+            if (m.kind == "vector" && !m.name.empty()) arrows[m.name] = &m;
+        }
+        for (const Font& font : fonts) {
+            SCOPED_TRACE(font.name);
+            Picture pic = render(name + ".svg", png_for(name, font), plan, font);
+            auto coloured = [&](const unsigned char* p) { return sigma ? check_e2e::red(p) : blue(p); };
+            int seen = 0;
+            for (const std::string& mover : site.names) {
+                auto it = arrows.find(mover);
+                if (it == arrows.end()) {
+                    ADD_FAILURE() << mover << " has no arrow of its own";
+                    continue;
+                }
+                const Mark& a = *it->second;
+                // Its arrow, longer than any ordinary one, seen beyond their reach.
+                int along = 0;
+                for (double f : {0.5, 0.7, 0.9}) {
+                    along += pic.count(a.x1 + f * (a.x2 - a.x1), a.y1 + f * (a.y2 - a.y1), 1, coloured) > 0;
+                }
+                seen += along >= 2;
+            }
+            EXPECT_GE(seen, 97) << "of the 100 movers' arrows";
+            if (sigma) expect_red_where_beyond(pic, plan, true);
+            expect_nothing_overlaps(dir, svg, plan, font);
+        }
+    }
+}
+
+// A grid of stations 10 m apart, each moved by the same (+3, -2, +4) mm;
+// five more without a position (three compared, one in each file only),
+// and SECOND's first station is only in
+// SECOND, 30 m east of the grid. Over 5,000 drawn stations the plan is
+// thinned: each cell's dot at the mean of its stations, its arrow and bar the
+// mean of theirs, which here is every station's own.
+TEST(Plan, AThinnedSiteKeepsEachStationInItsCellAndEachCellsMeans) {
+    for (int columns : {80, 50}) {
+        const int rows = columns == 80 ? 63 : 100;  // 5,040 and exactly 5,000 placed in both files
+        SCOPED_TRACE(columns * rows);
+        std::vector<Written> a, b = {{"EXTRA", "500830.0000", "4200100.0000", "100.0000"}};
+        for (int i = 0; i < columns * rows; ++i) {
+            double e = 500000 + 10 * (i % columns), n = 4200000 + 10 * (i / columns);
+            std::string name = "G" + std::to_string(i);
+            a.push_back({name, four(e), four(n), "100.0000"});
+            b.push_back({name, four(e + 0.003), four(n - 0.002), "100.0040"});
+        }
+        for (const char* name : {"U1", "U2", "U3"}) {
+            a.push_back({name, "500100.0000", "", "100.0000"});
+            b.push_back({name, "500100.0000", "4200100.0000", "100.0000"});
+        }
+        a.push_back({"U4", "", "4200100.0000", "100.0000"});  // only in FIRST
+        b.push_back({"U5", "", "", "100.0000"});              // only in SECOND
+        TempDir dir;
+        write_files(dir, a, b);
+        harness::Result r = check(dir, {"--svg", "plan.svg", "A", "B"});
+        ASSERT_LE(r.exit_code, 1) << r.err;
+        Plan plan = parse(dir.read("plan.svg"));
+        std::vector<std::string> legend = plan.legend();
+        auto shown = [&](const std::string& row) { return std::find(legend.begin(), legend.end(), row) != legend.end(); };
+        EXPECT_TRUE(shown("5 without a position, not drawn"));
+        bool thinned = columns * rows > 5000;
+        std::string count = thinned ? "5,040" : "5,000";
+        EXPECT_EQ(shown(count + " stations in both files thinned to a dot per cell of 10 px, at their mean position"),
+                  thinned);
+        EXPECT_EQ(shown(count + " compared thinned to their mean arrow and bar per cell"), thinned);
+        // SECOND's first station counts in the extent: its square inside the frame.
+        std::smatch square;
+        ASSERT_TRUE(std::regex_search(plan.svg, square, std::regex("<rect class=\"one only-second\"[^>]*><title>EXTRA<")));
+        double sx = attribute(square.str(), "x");
+        EXPECT_LE(sx, plan.frame_x + plan.frame_width) << "EXTRA inside the frame";
+        EXPECT_NEAR(sx, plan.x(500830), 3);
+        std::regex dot("<circle class=\"both( mean)?\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\"");
+        std::size_t dots = 0, off_grid = 0;
+        double x_lo = 1e9, x_hi = -1e9, y_lo = 1e9, y_hi = -1e9;
+        for (auto it = std::sregex_iterator(plan.svg.begin(), plan.svg.end(), dot); it != std::sregex_iterator(); ++it) {
+            EXPECT_EQ((*it)[1].matched, thinned);
+            double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
+            // On the grid: at a station, or the mean of a cell's few, never
+            // beyond half a cell from the nearest.
+            double ge = plan.e0 + (x - plan.x0) / plan.scale, gn = plan.n0 - (y - plan.y0) / plan.scale;
+            double off_e = std::fabs(ge - 500000 - 10 * std::round((ge - 500000) / 10)) * plan.scale;
+            double off_n = std::fabs(gn - 4200000 - 10 * std::round((gn - 4200000) / 10)) * plan.scale;
+            if (std::max(off_e, off_n) > 5.01 && ++off_grid <= 5) ADD_FAILURE() << "a dot off the grid at " << x << "," << y;
+            x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x), y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+            ++dots;
+        }
+        EXPECT_EQ(off_grid, 0u);
+        EXPECT_TRUE(thinned ? dots > 1000 : dots == 5000) << dots << " dots";
+        EXPECT_LE(x_lo, plan.x(500000) + 5) << "the dots spread over the whole site";
+        EXPECT_GE(x_hi, plan.x(500000 + 10 * (columns - 1)) - 5);
+        EXPECT_GE(y_hi, plan.y(4200000) - 5);
+        EXPECT_LE(y_lo, plan.y(4200000 + 10 * (rows - 1)) + 5);
+        double vs = attribute(plan.root, "data-vector-scale"), bs = attribute(plan.root, "data-bar-scale");
+        std::size_t arrows = 0, bars = 0;
+        for (const Mark& m : plan.marks) {
+            if (m.has("mean") != thinned) continue;
+            EXPECT_FALSE(m.has("cut")) << m.classes;
+            if (m.kind == "vector") {
+                ++arrows;
+                EXPECT_NEAR(m.x2 - m.x1, 0.003 * vs, 0.02) << m.x1 << "," << m.y1;
+                EXPECT_NEAR(m.y2 - m.y1, 0.002 * vs, 0.02) << m.x1 << "," << m.y1;
+            } else {
+                ++bars;
+                EXPECT_NEAR(m.y1 - m.y2, 0.004 * bs, 0.02) << m.x1 << "," << m.y1;
+            }
+        }
+        EXPECT_EQ(arrows, bars);
+        EXPECT_EQ(arrows, thinned ? dots : 5000u);
+    }
+}
+
+// A name's bytes beyond ASCII are the characters they stand for: UTF-8
+// where the name is UTF-8, else each byte a Latin-1 character.
+TEST(Plan, NamesBeyondAsciiShowTheirCharacters) {
+    TempDir dir;
+    write_files(dir,
+                {{"SIT\xC3\x89" "1", "1000.0000", "2000.0000", "100.0000"}, {"CAF\xC9", "1100.0000", "2000.0000", "100.0000"},
+                 {"A", "1000.0000", "2100.0000", "100.0000"}},
+                {{"SIT\xC3\x89" "1", "1000.1000", "2000.0000", "100.0000"}, {"CAF\xC9", "1100.2000", "2000.0000", "100.0000"},
+                 {"A", "1000.0000", "2100.0000", "100.0000"}});
+    harness::Result r = check(dir, {"-t", "0.01", "--svg", "plan.svg", "A", "B"});
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    ASSERT_TRUE(well_formed(dir.path("plan.svg")));
+    Plan plan = parse(dir.read("plan.svg"));
+    std::vector<std::string> labels;
+    for (const Text& t : plan.texts("labels")) labels.push_back(t.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"CAF&#xC9;", "SIT&#xC9;1"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of all pairs), significance on simulated noise, tolerance bands and
 // percentiles.
 #include "check/analysis/bands.h"
+#include "check/analysis/chi_square.h"
 #include "check/analysis/position_match.h"
 #include "check/analysis/significance.h"
 #include "check/analysis/tenths.h"
@@ -122,7 +123,8 @@ TEST(PositionMatch, TheGridAgreesWithASearchOfAllPairs) {
 }
 
 // Differences of two surveys, each coordinate with standard deviation S:
-// about 5 % are flagged each way; a movement of 10 S always is.
+// about 5 % of the stations are flagged, one decision per station, whether
+// it has both components or one; a movement of 10 S always is.
 TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
     const check::Sigma sigma{0.005, 0.008};
     for (unsigned seed : {11u, 12u, 13u}) {
@@ -130,19 +132,22 @@ TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
         std::normal_distribution<double> h(0, sigma.horizontal), v(0, sigma.vertical);
         std::uniform_real_distribution<double> direction(0, 6.283185307179586);
         const int n = 20000;
-        int flagged_h = 0, flagged_v = 0, moved_h = 0, moved_v = 0;
+        int both = 0, plan = 0, height = 0, moved_h = 0, moved_v = 0;
         for (int i = 0; i < n; ++i) {
             double dn = h(random) - h(random), de = h(random) - h(random), dz = v(random) - v(random);
-            flagged_h += check::significant_horizontally(check::tenths_distance(dn, de), sigma);
-            flagged_v += check::significant_vertically(check::tenths(dz), sigma);
+            double d = check::tenths_distance(dn, de), z = std::fabs(check::tenths(dz));
+            both += check::significant_components(d, z, sigma) != 0;
+            plan += check::significant_components(d, -1, sigma) != 0;
+            height += check::significant_components(-1, z, sigma) != 0;
             double a = direction(random);
             double mn = dn + 10 * sigma.horizontal * std::cos(a), me = de + 10 * sigma.horizontal * std::sin(a);
             double mz = dz + (i % 2 ? 10 : -10) * sigma.vertical;
-            moved_h += check::significant_horizontally(check::tenths_distance(mn, me), sigma);
-            moved_v += check::significant_vertically(check::tenths(mz), sigma);
+            moved_h += check::significant_components(check::tenths_distance(mn, me), z, sigma) & 1;
+            moved_v += (check::significant_components(d, std::fabs(check::tenths(mz)), sigma) & 2) != 0;
         }
-        EXPECT_NEAR(flagged_h / double(n), 0.05, 0.01) << "seed " << seed;
-        EXPECT_NEAR(flagged_v / double(n), 0.05, 0.01) << "seed " << seed;
+        EXPECT_NEAR(both / double(n), 0.05, 0.006) << "seed " << seed;
+        EXPECT_NEAR(plan / double(n), 0.05, 0.006) << "seed " << seed;
+        EXPECT_NEAR(height / double(n), 0.05, 0.006) << "seed " << seed;
         EXPECT_EQ(moved_h, n) << "seed " << seed;
         EXPECT_EQ(moved_v, n) << "seed " << seed;
     }
@@ -150,11 +155,48 @@ TEST(Significance, FivePerCentOfNoiseAndEveryTenSigmaMovement) {
 
 TEST(Significance, TheLimitsAsShown) {
     const check::Sigma s{0.005, 0.010};
-    // sqrt(2 * 5.991) * 0.005 = 0.017307 m; 1.960 * sqrt 2 * 0.010 = 0.027719 m.
-    EXPECT_FALSE(check::significant_horizontally(173, s));
-    EXPECT_TRUE(check::significant_horizontally(174, s));
-    EXPECT_FALSE(check::significant_vertically(-277, s));
-    EXPECT_TRUE(check::significant_vertically(-278, s));
+    struct Case {
+        double distance, elevation;
+        unsigned which;
+    };
+    // Alone at 5 %: sqrt(2 * 5.991) * 0.005 = 0.017307 m, 1.960 * sqrt 2 * 0.010 = 0.027719 m.
+    // Together at 2.53 % each: sqrt(2 * 7.352) * 0.005 = 0.019173 m, 2.2365 * sqrt 2 * 0.010 = 0.031629 m.
+    const std::vector<Case> cases = {
+        {173, -1, 0}, {174, -1, 1}, {-1, 277, 0}, {-1, 278, 2},
+        {191, 0, 0}, {192, 0, 1}, {0, 316, 0}, {0, 317, 2}, {192, 317, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check::significant_components(c.distance, c.elevation, s), c.which) << c.distance << " " << c.elevation;
+    }
+}
+
+// The variance factor on noise of known sigma: the true sigma accepted, one
+// 2 times too small (or large) rejected, at a site's redundancy.
+TEST(Significance, TheGlobalTestOfTheVarianceFactor) {
+    const double sigma = 0.003, residual = sigma * std::sqrt(2.0);
+    for (double redundancy : {10.0, 46.0, 1000.0, 2e6}) {
+        std::mt19937_64 random(static_cast<unsigned>(redundancy));
+        std::normal_distribution<double> noise(0, residual);
+        double sum = 0;
+        for (int k = 0; k < static_cast<int>(std::min(redundancy, 1e5)); ++k) sum += std::pow(noise(random), 2);
+        double sigma0 = std::sqrt(sum / std::min(redundancy, 1e5));
+        EXPECT_EQ(check::test_variance(sigma0, redundancy, sigma).verdict, check::VarianceTest::accepted) << redundancy;
+        EXPECT_NEAR(check::test_variance(sigma0, redundancy, sigma).ratio, 1, 0.5);
+        EXPECT_EQ(check::test_variance(sigma0, redundancy, sigma / 2).verdict, check::VarianceTest::too_large) << redundancy;
+        EXPECT_EQ(check::test_variance(sigma0, redundancy, sigma * 2).verdict, check::VarianceTest::too_small) << redundancy;
+    }
+}
+
+// The limits against tables of chi-square.
+TEST(Significance, ChiSquareLimits) {
+    EXPECT_NEAR(check::chi_square_1_beyond(0.05), 3.841, 0.001);
+    EXPECT_NEAR(check::chi_square_2_beyond(0.05), 5.991, 0.001);
+    EXPECT_NEAR(check::chi_square_1_beyond(1e-6), 23.928, 0.001);
+    EXPECT_NEAR(check::chi_square_quantile(10, 0.975), 20.483, 0.05);
+    EXPECT_NEAR(check::chi_square_quantile(10, 0.025), 3.247, 0.05);
+    EXPECT_NEAR(check::chi_square_quantile(100, 0.975), 129.561, 0.1);
+    // 5 % over a million tests: each at 5.13e-8.
+    EXPECT_NEAR(check::sidak_level(0.05, 1000000), 5.129e-8, 1e-11);
 }
 
 TEST(Bands, TheBoundsBelongToTheLowerBand) {

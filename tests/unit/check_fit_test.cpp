@@ -154,7 +154,7 @@ TEST(Fit, NoiseFreeEachModelRecoversItsParametersAndLeavesOutTheThreeMoved) {
         ASSERT_EQ(r.outcome, RobustFit::solved);
         EXPECT_EQ(left_out(r), s.moved);
         expect_parameters(r, c.truth, 1e-9, 1e-6, 1e-6);
-        EXPECT_LT(r.fit.sigma0, 1e-9);
+        EXPECT_LT(r.fit.sigma0, 1e-8);  // the floor of the sums' arithmetic
         for (std::size_t i = 0; i < s.observations.size(); ++i) {
             if (!r.used[i]) continue;
             double res[3];
@@ -200,6 +200,11 @@ using Vector = std::vector<long double>;
 struct Reference {
     Vector p, se;  // shift E, N, Z, rotation about E, N, Z (s), scale (ppm): the model's own subset
     long double s0;
+    // Each component's sigma0 over its redundancy (the sum of the stations'
+    // redundancy numbers 1 - H_kk), and each station's block of the hat
+    // matrix J N^-1 J'.
+    long double s0h, s0v, rh, rv;
+    std::vector<std::array<long double, 9>> hat;
 };
 
 // The unknowns of each model, as indices into the full list above.
@@ -236,6 +241,19 @@ Reference reference_fit(const std::vector<Observation>& obs, const std::vector<c
         moved_from(truth_of(f, model), xc, yc);
     };
     auto observed = [&](const Observation& o, int k) { return o.y[k] - c[k]; };
+    auto jacobian = [&](const Vector& at, const Observation& o, long double jac[3][7]) {
+        for (std::size_t a = 0; a < n; ++a) {
+            long double h = u[a] < 3 ? 1e-3L : 1;
+            Vector plus = at, minus = at;
+            plus[u[a]] += h;
+            minus[u[a]] -= h;
+            long double yp[3], ym[3];
+            predicted(plus, o, yp);
+            predicted(minus, o, ym);
+            for (int k = 0; k < 3; ++k) jac[k][a] = (yp[k] - ym[k]) / (2 * h);
+        }
+    };
+    std::vector<Vector> inverse;
     long double s0 = 0;
     Vector se(n);
     for (int iteration = 0; iteration < 12; ++iteration) {
@@ -246,16 +264,7 @@ Reference reference_fit(const std::vector<Observation>& obs, const std::vector<c
             long double y[3];
             predicted(full, obs[i], y);
             long double jac[3][7];
-            for (std::size_t a = 0; a < n; ++a) {
-                long double h = u[a] < 3 ? 1e-3L : 1;
-                Vector plus = full, minus = full;
-                plus[u[a]] += h;
-                minus[u[a]] -= h;
-                long double yp[3], ym[3];
-                predicted(plus, obs[i], yp);
-                predicted(minus, obs[i], ym);
-                for (int k = 0; k < 3; ++k) jac[k][a] = (yp[k] - ym[k]) / (2 * h);
-            }
+            jacobian(full, obs[i], jac);
             for (int k = 0; k < 3; ++k) {
                 long double res = observed(obs[i], k) - y[k];
                 sse += res * res;
@@ -280,6 +289,7 @@ Reference reference_fit(const std::vector<Observation>& obs, const std::vector<c
             }
         }
         for (std::size_t a = 0; a < n; ++a) full[u[a]] += normal[a][n];
+        inverse = inv;
         s0 = std::sqrt(sse / (3 * count - n));
         for (std::size_t a = 0; a < n; ++a) se[a] = s0 * std::sqrt(inv[a][a]);
     }
@@ -295,7 +305,32 @@ Reference reference_fit(const std::vector<Observation>& obs, const std::vector<c
     }
     long double final_s0 = std::sqrt(sse / (3 * count - n));
     for (long double& e : se) e *= final_s0 / s0;
-    return {p, se, final_s0};
+    Reference ref{p, se, final_s0, 0, 0, 0, 0, {}};
+    long double sse_h = 0, sse_v = 0;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        long double jac[3][7], y[3];
+        jacobian(full, obs[i], jac);
+        std::array<long double, 9> h{};
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l)
+                for (std::size_t a = 0; a < n; ++a)
+                    for (std::size_t b = 0; b < n; ++b) h[3 * k + l] += jac[k][a] * inverse[a][b] * jac[l][b];
+        ref.hat.push_back(h);
+        if (!used[i]) continue;
+        predicted(full, obs[i], y);
+        for (int k = 0; k < 3; ++k) {
+            long double r2 = (observed(obs[i], k) - y[k]) * (observed(obs[i], k) - y[k]);
+            (k < 2 ? sse_h : sse_v) += r2;
+            (k < 2 ? ref.rh : ref.rv) += 1 - h[4 * k];
+        }
+    }
+    ref.s0h = std::sqrt(sse_h / ref.rh);
+    ref.s0v = std::sqrt(sse_v / ref.rv);
+    // The plane models' E, N parameters take the horizontal sigma0, their Z shift the vertical one.
+    if (model != Model::similarity) {
+        for (std::size_t a = 0; a < n; ++a) ref.se[a] *= (u[a] == 2 ? ref.s0v : ref.s0h) / final_s0;
+    }
+    return ref;
 }
 
 TEST(Fit, AgreesWithGaussNewtonOnTheNormalEquations) {
@@ -311,6 +346,18 @@ TEST(Fit, AgreesWithGaussNewtonOnTheNormalEquations) {
         Reference ref = reference_fit(s.observations, r.used, c.model, centroid);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.fit.centroid[k], static_cast<double>(centroid[k]), 1e-9);
         EXPECT_NEAR(r.fit.sigma0, static_cast<double>(ref.s0), 1e-9);
+        EXPECT_NEAR(r.fit.sigma0_horizontal, static_cast<double>(ref.s0h), 1e-9);
+        EXPECT_NEAR(r.fit.sigma0_vertical, static_cast<double>(ref.s0v), 1e-9);
+        EXPECT_NEAR(r.fit.redundancy_horizontal, static_cast<double>(ref.rh), 1e-6);
+        EXPECT_NEAR(r.fit.redundancy_vertical, static_cast<double>(ref.rv), 1e-6);
+        // Each station's hat block, in the fit and left out: what its normalised residual is made of.
+        for (std::size_t i = 0; i < s.observations.size(); ++i) {
+            double h[3][3];
+            check::hat_block(r.fit, s.observations[i].x, h);
+            for (int k = 0; k < 9; ++k) {
+                EXPECT_NEAR(h[k / 3][k % 3], static_cast<double>(ref.hat[i][k]), 1e-7) << "station " << i << " " << k;
+            }
+        }
         std::vector<int> u = unknowns_of(c.model);
         for (std::size_t a = 0; a < u.size(); ++a) {
             int k = u[a];
@@ -330,6 +377,21 @@ TEST(Fit, AgreesWithGaussNewtonOnTheNormalEquations) {
     }
 }
 
+// Stations in a line from one: 1, 2 and 0.5 m apart in E, N and Z.
+std::vector<Observation> on_a_line_of(const Observation& first, int count) {
+    std::vector<Observation> out;
+    for (int i = 0; i < count; ++i) {
+        Observation o = first;
+        double step[3] = {1.0 * i, 2.0 * i, 0.5 * i};
+        for (int k = 0; k < 3; ++k) {
+            o.x[k] += step[k];
+            o.y[k] += step[k];
+        }
+        out.push_back(o);
+    }
+    return out;
+}
+
 TEST(Fit, TroubleTheLoopAndTheGeometryReport) {
     Site s = site(model_cases[0].truth, 0, false);
     for (Observation& o : s.observations) {
@@ -342,31 +404,29 @@ TEST(Fit, TroubleTheLoopAndTheGeometryReport) {
         RobustFit::Outcome outcome;
     };
     std::vector<Observation> two(s.observations.begin(), s.observations.begin() + 2);
+    std::vector<Observation> one(s.observations.begin(), s.observations.begin() + 1);
+    // Three stations, one moved: two left, and a similarity needs three.
+    std::vector<Observation> three(s.observations.begin(), s.observations.begin() + 3);
+    three[2].y[1] += 0.2;
     std::vector<Observation> one_place(5, s.observations[0]);
-    std::vector<Observation> on_a_line;
-    for (int i = 0; i < 5; ++i) {
-        Observation o = s.observations[0];
-        double step[3] = {1.0 * i, 2.0 * i, 0.5 * i};
-        for (int k = 0; k < 3; ++k) {
-            o.x[k] += step[k];
-            o.y[k] += step[k];
-        }
-        on_a_line.push_back(o);
-    }
+    std::vector<Observation> on_a_line = on_a_line_of(s.observations[0], 5);
     // Five of eight stations moved each its own way: no stable majority.
     std::vector<Observation> scattered(s.observations.begin(), s.observations.begin() + 8);
     for (std::size_t i = 0; i < 5; ++i) scattered[i].y[0] += 0.1 * static_cast<double>(i + 1);
     std::vector<Observation> no_z = s.observations;
     for (Observation& o : no_z) o.vertical = false;
     const std::vector<Case> cases = {
-        {"two stations for a helmert", two, Model::helmert, RobustFit::too_few},
+        {"two stations for a similarity", two, Model::similarity, RobustFit::too_few},
+        {"two stations for a helmert: no redundancy", two, Model::helmert, RobustFit::solved},
         {"two stations for a rigid", two, Model::rigid, RobustFit::solved},
+        {"one station for a rigid", one, Model::rigid, RobustFit::too_few},
         {"all at one place", one_place, Model::helmert, RobustFit::degenerate},
         {"all at one place, a shift", one_place, Model::shift, RobustFit::solved},
         {"on a line, similarity", on_a_line, Model::similarity, RobustFit::degenerate},
         {"on a line, helmert", on_a_line, Model::helmert, RobustFit::solved},
         {"no stable majority", scattered, Model::shift, RobustFit::no_majority},
         {"no elevations, similarity", no_z, Model::similarity, RobustFit::too_few},
+        {"too few left once the moved is left out", three, Model::similarity, RobustFit::too_few_left},
     };
     for (const Case& c : cases) {
         RobustFit r;
@@ -391,69 +451,161 @@ TEST(Fit, ThePlaneModelsFitZOnlyWhereBothFilesHoldIt) {
     EXPECT_EQ(r.fit.unknowns, 4u);
 }
 
-// The loop's short lists stay exact: the station left out in each round is
-// the one a search of all stations would choose. Hundreds of stations
-// beyond 3 sigma0 make the loop run through many rounds and full passes.
-TEST(Fit, TheLoopLeavesOutWhatASearchOfAllWould) {
-    std::mt19937_64 random(3);
-    std::normal_distribution<double> error(0, 0.004);
+// --- simulated sites, fixed seeds -------------------------------------------
+
+// n stations over 2 km at survey coordinates; SECOND the image of FIRST under
+// the truth about the site's middle, with noise of the given deviations in
+// each survey, plan and height.
+std::vector<Observation> simulated(const Truth& truth, std::size_t n, double plan, double height, unsigned seed) {
+    std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> spread(0, 1);
-    std::vector<Observation> obs(20000);
+    std::normal_distribution<double> p(0, plan), h(0, height);
+    const long double c[3] = {513000, 4204000, 150};
+    std::vector<Observation> obs(n);
     for (Observation& o : obs) {
+        long double x[3] = {512000 + 2000 * static_cast<long double>(spread(random)),
+                            4203000 + 2000 * static_cast<long double>(spread(random)),
+                            120 + 60 * static_cast<long double>(spread(random))};
+        long double y[3];
+        transform(truth, c, x, y);
         for (int k = 0; k < 3; ++k) {
-            o.x[k] = (k == 0 ? 512000 : k == 1 ? 4203000 : 100) + 2000 * spread(random);
-            o.y[k] = o.x[k] + error(random);
+            double e = k < 2 ? p(random) - p(random) : h(random) - h(random);  // each survey's own
+            o.x[k] = static_cast<double>(x[k]);
+            o.y[k] = static_cast<double>(y[k]) + e;
         }
         o.horizontal = o.vertical = true;
     }
-    obs[100].vertical = false;
-    obs[200].horizontal = false;
-    RobustFit r;
-    ASSERT_TRUE(check::fit_robustly(obs, {Model::helmert, {}, {}, {}}, &r));
-    ASSERT_EQ(r.outcome, RobustFit::solved);
-    EXPECT_GT(r.left_out, 200u);
+    return obs;
+}
 
-    // The same rounds, searching all stations each time.
-    double origin[3], typical[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) origin[k] = obs[0].x[k];
-    for (const Observation& o : obs) {
-        for (int k = 0; k < 3; ++k) {
-            if (!(k < 2 ? o.horizontal : o.vertical)) continue;
-            typical[k] += o.y[k] - o.x[k];
-            ++counts[k];
-        }
+// Moves station i by size metres in plan toward the bearing, and by dz.
+void move(Observation& o, double size, double bearing, double dz) {
+    o.y[0] += size * std::sin(bearing);
+    o.y[1] += size * std::cos(bearing);
+    o.y[2] += dz;
+}
+
+// The final fit is least squares on the stations it keeps: solved again
+// from their sums, it gives the same parameters.
+void expect_least_squares_on_the_kept(const std::vector<Observation>& obs, const RobustFit& r, Model model) {
+    check::FitSums sums(model, obs[0].x, std::array<double, 3>{0, 0, 0}.data());
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (r.used[i]) sums.add(obs[i]);
     }
-    for (int k = 0; k < 3; ++k) typical[k] /= counts[k];
-    check::FitSums sums(Model::helmert, origin, typical);
-    for (const Observation& o : obs) sums.add(o);
-    std::vector<char> used(obs.size(), 1);
-    check::FitResult fit;
-    for (;;) {
-        ASSERT_EQ(sums.solve(&fit), check::FitSums::solved);
-        double limit = std::round(3 * fit.sigma0 * 1e4);
-        std::size_t worst = obs.size();
-        double worst_size = -1;
-        for (std::size_t i = 0; i < obs.size(); ++i) {
-            if (!used[i]) continue;
-            double res[3];
-            check::residual(fit.transform, obs[i], res);
-            // Beyond as shown; the largest of those by the residual itself.
-            double size = -1;
-            double h = std::round(std::hypot(std::round(res[0] * 1e4), std::round(res[1] * 1e4)));
-            double v = std::fabs(std::round(res[2] * 1e4));
-            if (obs[i].horizontal && h > limit) size = std::hypot(res[0], res[1]);
-            if (obs[i].vertical && v > limit) size = std::max(size, std::fabs(res[2]));
-            if (size > worst_size) {
-                worst_size = size;
-                worst = i;
+    check::FitResult again;
+    ASSERT_EQ(sums.solve(&again), check::FitSums::solved);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(again.shift[k].value, r.fit.shift[k].value, 1e-9);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(again.rotation[k].value, r.fit.rotation[k].value, 1e-6);
+    EXPECT_NEAR(again.scale.value, r.fit.scale.value, 1e-6);
+}
+
+// 20,000 stations, 10 moved 5 to 30 cm, no tolerance: exactly the movers
+// are left out under every model, with plan and height alike and with
+// heights 5 times noisier; each sigma0 finds its own component's noise.
+TEST(Fit, OnASimulatedSiteWithoutAToleranceExactlyTheMoversAreLeftOut) {
+    struct Noise {
+        double plan, height;
+    };
+    for (const ModelCase& c : model_cases) {
+        for (Noise noise : {Noise{0.001, 0.001}, Noise{0.001, 0.005}}) {
+            SCOPED_TRACE(std::string(check::model_name(c.model)) + ", height noise " + std::to_string(noise.height));
+            std::vector<Observation> obs = simulated(c.truth, 20000, noise.plan, noise.height, 5);
+            std::mt19937_64 random(6);
+            std::uniform_real_distribution<double> size(0.05, 0.30), bearing(0, 6.283185307179586);
+            std::vector<std::size_t> movers;
+            for (std::size_t k = 0; k < 10; ++k) {
+                std::size_t i = 1000 * k + 17 * k + 3;
+                double s = size(random);
+                // Half move in plan, half in height alone.
+                if (k % 2) move(obs[i], s, bearing(random), 0);
+                else move(obs[i], 0, 0, k % 4 ? s : -s);
+                movers.push_back(i);
             }
+            RobustFit r;
+            ASSERT_TRUE(check::fit_robustly(obs, {c.model, {}, {}, {}}, &r));
+            ASSERT_EQ(r.outcome, RobustFit::solved);
+            EXPECT_EQ(left_out(r), movers);
+            EXPECT_NEAR(r.fit.sigma0_horizontal, noise.plan * std::sqrt(2.0), 0.05 * noise.plan);
+            EXPECT_NEAR(r.fit.sigma0_vertical, noise.height * std::sqrt(2.0), 0.05 * noise.height);
+            // The limits keep the chance of any false alarm over the site at 5 %.
+            EXPECT_EQ(r.tests, 40000u);
+            EXPECT_NEAR(r.critical_horizontal, -2 * std::log(1 - std::pow(0.95, 1 / 40000.0)), 1e-6);
+            for (std::size_t i = 0; i < obs.size(); ++i) EXPECT_EQ(r.test[i] > 1, !r.used[i]) << i;
+            expect_least_squares_on_the_kept(obs, r, c.model);
         }
-        if (worst == obs.size()) break;
-        sums.add(obs[worst], -1);
-        used[worst] = 0;
     }
-    EXPECT_TRUE(used == r.used);
-    EXPECT_EQ(fit.sigma0, r.fit.sigma0);
+}
+
+// A block of the site that slipped together (one direction, 5 to 30 cm,
+// and down; or, once, all of it by 15 cm) is left out with the fit of the
+// others, up to 45 % of the stations; the parameters of the rest within 3
+// standard errors of the truth. At 60 % no fit holds a majority.
+TEST(Fit, ABlockThatMovedTogetherIsLeftOutUpTo45PerCent) {
+    for (Model model : {Model::helmert, Model::similarity}) {
+        const Truth& truth = model_cases[model == Model::helmert ? 2 : 3].truth;
+        for (double share : {0.40, 0.45, 0.60}) {
+            SCOPED_TRACE(std::string(check::model_name(model)) + ", block " + std::to_string(share));
+            std::vector<Observation> obs = simulated(truth, 20000, 0.001, 0.002, 9);
+            // The block: the stations west of the easting that holds the share.
+            std::vector<double> eastings;
+            for (const Observation& o : obs) eastings.push_back(o.x[0]);
+            std::nth_element(eastings.begin(), eastings.begin() + static_cast<std::ptrdiff_t>(share * 20000),
+                             eastings.end());
+            double edge = eastings[static_cast<std::size_t>(share * 20000)];
+            std::mt19937_64 random(10);
+            std::uniform_real_distribution<double> size(0.05, 0.30);
+            std::vector<std::size_t> block;
+            for (std::size_t i = 0; i < obs.size(); ++i) {
+                if (obs[i].x[0] >= edge) continue;
+                // At 45 % the block also moves as one, 15 cm: a group that fits by itself.
+                double s = share == 0.45 && model == Model::similarity ? 0.15 : size(random);
+                move(obs[i], s, 2.4, -s / 3);
+                block.push_back(i);
+            }
+            RobustFit r;
+            ASSERT_TRUE(check::fit_robustly(obs, {model, {}, {}, {}}, &r));
+            if (share > 0.5) {
+                EXPECT_EQ(r.outcome, RobustFit::no_majority) << r.left_out << " left out, sigma0 " << r.fit.sigma0_horizontal << " " << r.fit.sigma0_vertical << " rounds " << r.rounds;
+                continue;
+            }
+            ASSERT_EQ(r.outcome, RobustFit::solved);
+            EXPECT_EQ(left_out(r), block);
+            // The truth turns about the site's middle; the fit reports the shift of its centroid.
+            long double x[3] = {r.fit.centroid[0], r.fit.centroid[1], r.fit.centroid[2]}, y[3];
+            const long double middle[3] = {513000, 4204000, 150};
+            transform(truth, middle, x, y);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(r.fit.shift[k].value, static_cast<double>(y[k] - x[k]), 3 * r.fit.shift[k].standard_error) << k;
+            }
+            for (int k = model == Model::helmert ? 2 : 0; k < 3; ++k) {
+                EXPECT_NEAR(r.fit.rotation[k].value, static_cast<double>(truth.rotation[k]),
+                            3 * r.fit.rotation[k].standard_error) << k;
+            }
+            EXPECT_NEAR(r.fit.scale.value, static_cast<double>(truth.ppm), 3 * r.fit.scale.standard_error);
+        }
+    }
+}
+
+// With a tolerance, each round tests every station against the new fit: a
+// change of the shift that carries a kept station beyond the tolerance
+// leaves it out, also when the shift changes sign on the way.
+TEST(Fit, AChangeOfTheShiftCarriesAnotherStationBeyondTheTolerance) {
+    std::vector<Observation> obs;
+    auto add = [&](double de) {
+        Observation o{{512000.0 + 10 * obs.size(), 4203000, 100}, {}, true, true};
+        for (int k = 0; k < 3; ++k) o.y[k] = o.x[k];
+        o.y[0] -= de;  // the residual FIRST minus SECOND in E is de
+        obs.push_back(o);
+    };
+    for (int k = 0; k < 5; ++k) add(0.001);
+    for (int k = 0; k < 4; ++k) add(-0.009);
+    add(-0.300);  // moved
+    add(0.0105);  // within 0.01 of a shift near +0.001, beyond once the shift is -0.0034
+    RobustFit r;
+    ASSERT_TRUE(check::fit_robustly(obs, {Model::shift, 100, 100, {}}, &r));
+    ASSERT_EQ(r.outcome, RobustFit::solved);
+    EXPECT_EQ(left_out(r), (std::vector<std::size_t>{9, 10}));
+    EXPECT_NEAR(r.fit.shift[0].value, -(5 * 0.001 - 4 * 0.009) / 9, 1e-9);
 }
 
 }  // namespace

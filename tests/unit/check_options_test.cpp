@@ -102,7 +102,7 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {{"--sigma", "0", "A", "B"}, "--sigma: '0' is not a number of metres, or two with a comma, each more than 0"},
         {{"--sigma", "0.005,", "A", "B"}, "--sigma: '0.005,' is not a number of metres, or two with a comma, each more than 0"},
         {{"--sigma", "nan", "A", "B"}, "--sigma: 'nan' is not a number of metres, or two with a comma, each more than 0"},
-        {{"--fit", "Helmert", "A", "B"}, "--fit: 'Helmert' is not shift, rigid, helmert or similarity"},
+        {{"--fit", "Helmerts", "A", "B"}, "--fit: 'Helmerts' is not shift, rigid, helmert or similarity"},
         {{"--fit", "", "A", "B"}, "--fit: '' is not shift, rigid, helmert or similarity"},
         {{"--fit"}, "--fit: needs a value"},
         {{"--stable", "S.TXT", "A", "B"}, "--stable: names the stations of a fit: --fit is needed"},
@@ -142,6 +142,11 @@ TEST(Options, TheAnalysisOptions) {
     EXPECT_EQ(*o.analysis.match_radius->vertical, 0.2);
     EXPECT_EQ(o.analysis.sigma->vertical, 0.001) << "SZ is S when left out";
     EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
+    for (const char* name : {"Helmert", "HELMERT", "hElMeRt"}) {
+        o = {};
+        ASSERT_EQ(parse({"--fit", name, "A", "B"}, &o), -1) << name;
+        EXPECT_EQ(*o.analysis.fit, check::Model::helmert) << "a model's name in any case";
+    }
 }
 
 // An option given a value it does not take is named as written.
