@@ -7,6 +7,8 @@
 #include "check/number_text.h"
 #include "check/text_out.h"
 
+#include <utility>
+
 namespace check {
 
 void name_field(TextOut& out, std::string_view name) {
@@ -41,19 +43,36 @@ void coordinate_fields(TextOut& out, const Station* s) {
     }
 }
 
+bool described(const Inputs& in) {
+    return (in.first_descriptions != nullptr && !in.first_descriptions->empty()) ||
+           (in.second_descriptions != nullptr && !in.second_descriptions->empty());
+}
+
+// The descriptions of FIRST's entry and SECOND's (none: no entry), when a
+// point file gave any.
+void description_fields(TextOut& out, const Inputs& in, std::size_t first_entry, std::size_t second_entry) {
+    if (!described(in)) return;
+    for (auto [d, e] : {std::pair(in.first_descriptions, first_entry), std::pair(in.second_descriptions, second_entry)}) {
+        out << ',';
+        if (e != StationTable::none && d != nullptr && !d->empty()) name_field(out, (*d)[e]);
+    }
+}
+
 }  // namespace
 
 void write_csv(std::FILE* stream, const Inputs& in) {
     TextOut out(stream);
     out << "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z";
     write_analysis_header(out, in);
+    if (described(in)) out << ",first_description,second_description";
     out << "\r\n";
     SearchInOrder in_raw(raw_first(in), in.second), in_first(in.first, in.second);
     bool moved = &raw_first(in) != &in.first;  // by a fit: the residuals judged apart
     for (std::size_t i = 0; i < in.second.count(); ++i) {
         const Station& s = in.second[i];
         // The differences as read; the verdict, after a fit, on the residuals.
-        Pair p = pair_of(in_raw.find(i), s, in.tolerances);
+        std::size_t f = in_raw.find_number(i);
+        Pair p = pair_of(f == StationTable::none ? nullptr : &raw_first(in)[f], s, in.tolerances);
         Pair judged = moved ? pair_of(in_first.find(i), s, in.tolerances) : p;
         name_field(out, shown_name(s));
         if (p.first == nullptr) {
@@ -74,6 +93,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         } else {
             write_analysis_blanks(out, in);
         }
+        description_fields(out, in, f, i);
         out << "\r\n";
     }
     SearchInOrder in_second(in.second, in.first);
@@ -84,6 +104,7 @@ void write_csv(std::FILE* stream, const Inputs& in) {
         coordinate_fields(out, &in.first[i]);
         coordinate_fields(out, nullptr);
         write_analysis_blanks(out, in);
+        description_fields(out, in, i, StationTable::none);
         out << "\r\n";
     }
 }

@@ -1,6 +1,7 @@
 // A coordinate file read into stadiff-check's station table: STADIFF's own
 // station reader, then the companion's rule for what is missing, with the
-// elevations it took as missing counted. Called by the run.
+// elevations it took as missing counted. Called by the run; the rule also
+// by the reading of point files.
 #pragma once
 
 #include "comparison/station_table.h"
@@ -30,5 +31,10 @@ struct ElevationsMissing {
 // with negative_elevations, only one of 0. False when no memory could be had.
 bool load(std::int32_t unit, bool negative_elevations, comparison::StationTable& table,
           ElevationsMissing* elevations);
+
+// Adds a station whose coordinates are as read, before any rule for what is
+// missing, under the rule load applies. False when no memory could be had.
+bool add_as_read(comparison::Station station, bool negative_elevations, comparison::StationTable& table,
+                 ElevationsMissing* elevations);
 
 }  // namespace check

@@ -5,6 +5,8 @@
 // line and sends nothing to the terminal but text.
 #include "check/message.h"
 
+#include "check/progress.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +58,7 @@ private:
 }  // namespace
 
 void complain(std::string_view name, std::string_view reason) {
+    progress().clear();
     Line line;
     line.put_shown(program_name);
     line.put_shown(": ");

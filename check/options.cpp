@@ -4,11 +4,13 @@
 #include "check/options.h"
 
 #include "check/message.h"
+#include "check/point_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,13 @@ enum : int {
     fit_option,
     stable_option,
     sigma_option,
+    report_option,
+    columns_option,
+    skip_option,
+    transformed_option,
+    parameters_option,
+    dxf_option,
+    apply_option,
     fit_by_position_option,
 };
 
@@ -46,6 +55,13 @@ constexpr option long_options[] = {
     {"fit", required_argument, nullptr, fit_option},
     {"stable", required_argument, nullptr, stable_option},
     {"sigma", required_argument, nullptr, sigma_option},
+    {"report", required_argument, nullptr, report_option},
+    {"columns", required_argument, nullptr, columns_option},
+    {"skip-bad-lines", no_argument, nullptr, skip_option},
+    {"transformed", required_argument, nullptr, transformed_option},
+    {"parameters", required_argument, nullptr, parameters_option},
+    {"dxf", required_argument, nullptr, dxf_option},
+    {"apply", required_argument, nullptr, apply_option},
     {"fit-by-position", no_argument, nullptr, fit_by_position_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -54,16 +70,21 @@ constexpr option long_options[] = {
 
 constexpr const char* help_text =
     "Usage: stadiff-check [OPTIONS] FIRST SECOND\n"
-    "Compares two .XYZ coordinate files as STADIFF does (FIRST minus SECOND) and\n"
+    "       stadiff-check --apply FIT.json [OPTIONS] IN OUT\n"
+    "Compares two coordinate files as STADIFF does (FIRST minus SECOND) and\n"
     "reports counts, statistics per component, the stations beyond tolerance and\n"
     "the stations found in one file only. A name that is no file (none, or a\n"
-    "folder) is tried again with .XYZ added.\n"
+    "folder) is tried again with .XYZ added. A file named .XYZ is read as STADIFF\n"
+    "reads it; any other is a point file: one point a line, its fields separated\n"
+    "by commas (or blanks), in the order its header line names or --columns gives.\n"
     "\n"
     "  -t, --tolerance TOL   horizontal and vertical tolerance, metres\n"
     "      --horizontal TOL  tolerance on the horizontal distance, metres\n"
     "      --vertical TOL    tolerance on the elevation difference, metres\n"
     "      --csv FILE        one row per station, RFC 4180 (- : standard output)\n"
     "      --svg FILE        plan view of the differences (- : standard output)\n"
+    "      --dxf FILE        the plan view as a DXF drawing in site coordinates\n"
+    "      --report FILE     the report to FILE, not to standard output\n"
     "      --list            every unmatched or repeated name, not only the first 20\n"
     "      --negative-elevations\n"
     "                        an elevation below 0 is a value; without it, as in\n"
@@ -76,6 +97,17 @@ constexpr const char* help_text =
     "                        shift, rigid, helmert (plane, with a Z shift) or\n"
     "                        similarity (3D, 7 parameters); robust unless --stable\n"
     "      --stable FILE     fit on the stations named in FILE, one a line\n"
+    "      --transformed FILE\n"
+    "                        FIRST after the fit: a .XYZ file with every record\n"
+    "                        kept, or for a .csv name a point file (PENZ)\n"
+    "      --parameters FILE the fit as JSON, with a PROJ pipeline\n"
+    "      --apply FIT.json  apply a fit saved by --parameters to IN, writing OUT\n"
+    "                        as --transformed does\n"
+    "      --columns ORDER   the order of the columns of a point file without a\n"
+    "                        header line: PNEZD, PENZD, PNEZ, PENZ or NEZ\n"
+    "                        (P name, D description)\n"
+    "      --skip-bad-lines  pass over the lines of a point file that do not fit\n"
+    "                        its order, and list them in the report\n"
     "      --fit-by-position with --match-radius: the pairs by position take part\n"
     "                        in the fit (without it, only when no name is shared)\n"
     "      --sigma S[,SZ]    a-priori standard deviation of a coordinate, metres:\n"
@@ -118,6 +150,58 @@ bool parse_positive_pair(std::string_view text, double* a, double* b, bool* seco
         return true;
     }
     return parse_positive(text.substr(comma + 1), b);
+}
+
+std::string* file_option(Options* o, int c) {
+    switch (c) {
+    case csv_option: return &o->csv;
+    case svg_option: return &o->svg;
+    case report_option: return &o->files.report;
+    case transformed_option: return &o->files.transformed;
+    case parameters_option: return &o->files.parameters;
+    case dxf_option: return &o->files.dxf;
+    default: return &o->files.apply;
+    }
+}
+
+// Two outputs named alike would overwrite each other: false, with the
+// name and the message, when two are.
+bool outputs_apart(const Options& o, std::string* name, std::string* message) {
+    const struct {
+        const char* option;
+        const std::string& name;
+    } outputs[] = {{"--csv", o.csv},
+                   {"--svg", o.svg},
+                   {"--dxf", o.files.dxf},
+                   {"--report", o.files.report},
+                   {"--transformed", o.files.transformed},
+                   {"--parameters", o.files.parameters}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            if (outputs[i].name.empty() || outputs[i].name != outputs[j].name) continue;
+            std::string both = std::string(outputs[i].option) + " and " + outputs[j].option;
+            *name = outputs[i].name;
+            *message = *name == "-" ? "only one of " + both + " can go to standard output" : both + " name the same file";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The options of a comparison, which --apply does not take: the first given.
+const char* comparison_option(const Options& o) {
+    if (o.tolerances.horizontal || o.tolerances.vertical) return "a tolerance";
+    if (!o.csv.empty()) return "--csv";
+    if (!o.svg.empty()) return "--svg";
+    if (!o.files.dxf.empty()) return "--dxf";
+    if (!o.files.report.empty()) return "--report";
+    if (!o.files.transformed.empty()) return "--transformed";
+    if (!o.files.parameters.empty()) return "--parameters";
+    if (o.analysis.fit) return "--fit";
+    if (o.analysis.match_radius) return "--match-radius";
+    if (o.analysis.sigma) return "--sigma";
+    if (o.list) return "--list";
+    return nullptr;
 }
 
 // A model by its name in any case: --fit Helmert.
@@ -177,9 +261,23 @@ int parse_options(int argc, char** argv, Options* options) {
             break;
         case csv_option:
         case svg_option:
-            if (*optarg == '\0') return usage_error(c == csv_option ? "--csv" : "--svg", "empty file name");
-            (c == csv_option ? options->csv : options->svg) = optarg;
+        case report_option:
+        case transformed_option:
+        case parameters_option:
+        case dxf_option:
+        case apply_option:
+            if (*optarg == '\0') return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
+                                                     "empty file name");
+            *file_option(options, c) = optarg;
             break;
+        case columns_option:
+            if (!column_order(optarg)) {
+                return usage_error("--columns", std::string("'").append(optarg).append(
+                                                    "' is not PNEZD, PENZD, PNEZ, PENZ or NEZ"));
+            }
+            options->files.columns = *column_order(optarg);
+            break;
+        case skip_option: options->files.skip_bad_lines = true; break;
         case list_option: options->list = true; break;
         case negative_option: options->negative_elevations = true; break;
         case match_radius_option:
@@ -217,8 +315,10 @@ int parse_options(int argc, char** argv, Options* options) {
         default: return usage_error(offending(argv), "unknown or ambiguous option, or a value it does not take");
         }
     }
+    const bool apply = !options->files.apply.empty();
     if (argc - optind != 2) {
-        return usage_error("usage", "two coordinate files are needed, FIRST and SECOND");
+        return usage_error("usage", apply ? "--apply needs two files, IN and OUT"
+                                          : "two coordinate files are needed, FIRST and SECOND");
     }
     options->first = argv[optind];
     options->second = argv[optind + 1];
@@ -229,10 +329,18 @@ int parse_options(int argc, char** argv, Options* options) {
         return usage_error("--fit-by-position", "puts the pairs by position into a fit: --fit and --match-radius "
                                                 "are needed");
     }
-    if (!options->csv.empty() && options->csv == options->svg) {
-        return usage_error(options->csv, options->csv == "-" ? "only one of --csv and --svg can go to standard output"
-                                                             : "--csv and --svg name the same file");
+    if (apply && comparison_option(*options) != nullptr) {
+        return usage_error("--apply", std::string("writes IN transformed to OUT and compares nothing: ") +
+                                          comparison_option(*options) + " is not taken with it");
     }
+    for (const std::string* fitted : {&options->files.transformed, &options->files.parameters}) {
+        if (!fitted->empty() && !options->analysis.fit) {
+            return usage_error(fitted == &options->files.transformed ? "--transformed" : "--parameters",
+                               "writes the fit: --fit is needed");
+        }
+    }
+    std::string name, message;
+    if (!outputs_apart(*options, &name, &message)) return usage_error(name, message);
     return -1;
 }
 

@@ -26,13 +26,25 @@ struct AnalysisOptions {
     std::optional<Sigma> sigma;          // test the differences for significance
 };
 
+// The files stadiff-check reads and writes beyond the report on standard output.
+struct FileOptions {
+    std::string report;        // the report to a file, not to standard output
+    std::string columns;       // the order of the point files' columns; empty: their header's
+    bool skip_bad_lines = false;
+    std::string transformed;   // FIRST after the fit
+    std::string parameters;    // the fit as JSON
+    std::string dxf;           // the plan view as a drawing
+    std::string apply;         // a saved fit, applied to FIRST and written to SECOND
+};
+
 struct Options {
-    std::string first, second;
+    std::string first, second;  // with --apply: IN and OUT
     Tolerances tolerances;
     AnalysisOptions analysis;
     std::string csv, svg;  // empty: not written; "-": standard output
     bool list = false;     // every unmatched or repeated name, not the first 20
     bool negative_elevations = false;  // an elevation below 0 is a value, not missing
+    FileOptions files;
 };
 
 // Returns -1 with the options filled in, or the exit status when the run is

@@ -7,7 +7,9 @@
 #include "check/findings.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace check {
 
@@ -22,6 +24,9 @@ struct Inputs {
     bool negative_elevations = false;  // elevations below 0 were read as values
     const Analysis* analysis = nullptr;
     const AnalysisOptions* options = nullptr;
+    // Per entry, the descriptions of points read from point files; empty when a file has none.
+    const std::vector<std::string>* first_descriptions = nullptr;
+    const std::vector<std::string>* second_descriptions = nullptr;
 };
 
 inline constexpr std::size_t listed_names = 20;

@@ -32,6 +32,15 @@ if ! command -v "$compiler" >/dev/null; then
     echo "installing the mingw-w64 cross compiler"
     apt_install g++-mingw-w64-i686-posix binutils-mingw-w64-i686
 fi
+# The header-only libraries of stadiff-check, which the cross build takes
+# from the build machine.
+headers=()
+[[ -f /usr/include/eigen3/Eigen/Dense ]] || headers+=(libeigen3-dev)
+[[ -f /usr/include/nlohmann/json.hpp ]] || headers+=(nlohmann-json3-dev)
+if [[ ${#headers[@]} -gt 0 ]]; then
+    echo "installing ${headers[*]}"
+    apt_install "${headers[@]}"
+fi
 if [[ $with_wine == yes ]] && ! { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; }; then
     echo "installing wine (32-bit)"
     if ! dpkg --print-foreign-architectures | grep -qx i386; then

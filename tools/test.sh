@@ -45,6 +45,13 @@ need libxml2-utils -- command -v xmllint
 need mandoc -- command -v mandoc
 need libeigen3-dev -- test -f /usr/include/eigen3/Eigen/Core
 need python3-numpy -- /usr/bin/python3 -c 'import numpy'
+# Its parameter files (JSON, read and written with nlohmann-json) and PROJ's
+# cct, which checks their pipeline strings.
+need nlohmann-json3-dev -- test -f /usr/include/nlohmann/json.hpp
+need proj-bin -- command -v cct
+# Its DXF plan, read back by two readers of its own kind.
+need python3-ezdxf -- /usr/bin/python3 -c 'import ezdxf'
+need gdal-bin -- test -x /usr/bin/ogrinfo
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "installing ${missing[*]}"
     # shellcheck source=tools/apt_install.sh
@@ -147,7 +154,7 @@ step "the README's first command on a fresh copy of the sources" tools/test_firs
 step "sanitizer build (ASan, UBSan)" sanitizer_build
 step "sanitizer tests" sanitizer_tests
 
-fuzz_targets=(record_input comparison real_fields record_output tolerance)
+fuzz_targets=(record_input comparison real_fields record_output tolerance point_file parameters)
 for target in "${fuzz_targets[@]}"; do
     if [[ $fuzz_seconds -gt 0 ]]; then
         step "fuzzing $target, ${fuzz_seconds} s" fuzz "$target"

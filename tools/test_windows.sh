@@ -378,6 +378,30 @@ same check_loop_big no_setup '' --fit helmert --sigma 0.004 --horizontal 0.02 BI
 # words for the reason; one with a name too long is trouble in the same words.
 long_stable() { resurvey; printf 'CP01\r\nCP02LONGER\r\n' >STABLE.TXT; }
 same check_fit_trouble long_stable '' --fit similarity --stable STABLE.TXT DEPOT1 DEPOT2
+# Point files in, the fit written out and applied, the DXF plan, the report
+# to a file: the same bytes in every file.
+point_files() {
+    resurvey
+    printf '\xef\xbb\xbfPoint,Northing,Easting,Elevation,Code\r\n# detail\r\nK1,4203250.12,512400.55,105.812,KERB\r\n' >DETAIL1.csv
+    printf '"MH7",4203301.007,512455.315,,"MANHOLE, COVER"\r\nbad line\r\n' >>DETAIL1.csv
+    printf 'T01 512381.7945 4203369.7711 107.3823\nCP01\t512525.9827  4203211.1399 105.4454\n' >DEPOT.txt
+    cat >fit.json <<'JSON'
+{"format": "stadiff-check fit", "version": 1, "model": "helmert", "transformation": {
+ "origin": [512510.9172, 4203211.1399, 104.9514],
+ "shift": [0.1298726144252544, -0.07736678657523867, 0.030039999999997923],
+ "matrix": [[1.382759821815491e-05, -9.61444167640087e-05, 0], [9.61444167640087e-05, 1.382759821815491e-05, 0], [0, 0, 0]]}}
+JSON
+    sed 's/0.1298726144252544/1e400/' fit.json >overflow.json
+}
+same check_point_files point_files '' --columns PENZ --csv rows.csv --report report.txt DEPOT1 DEPOT.txt
+same check_bad_line point_files '' DEPOT1 DETAIL1.csv
+same check_skipped_line point_files '' --skip-bad-lines --csv - DEPOT1 DETAIL1.csv
+same check_fit_files point_files '' --fit helmert -t 0.01 --sigma 0.003 --transformed T.XYZ --parameters fit2.json --dxf fit.dxf DEPOT1 DEPOT2
+same check_similarity_files point_files '' --fit similarity --stable STABLE.TXT --transformed T.csv --parameters fit2.json DEPOT1 DEPOT2
+same check_apply_points point_files '' --apply fit.json --skip-bad-lines DETAIL1.csv DETAIL2.csv
+same check_apply_records point_files '' --apply fit.json DEPOT1 DEPOT1T.XYZ
+same check_apply_refused point_files '' --apply fit.json DEPOT1.XYZ fit.json
+same check_apply_overflow point_files '' --apply overflow.json DEPOT1.XYZ out.XYZ
 reference=$stadiff_reference exe=$stadiff_exe
 
 # --- the unit tests built for Windows -------------------------------------------

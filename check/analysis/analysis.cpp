@@ -5,6 +5,7 @@
 
 #include "check/findings.h"
 #include "check/message.h"
+#include "check/analysis/moved.h"
 #include "check/analysis/significance.h"
 #include "check/analysis/tenths.h"
 #include "platform/platform.h"
@@ -36,7 +37,8 @@ Observation observation(const Station& f, const Station& s) {
 // others stands at SECOND's value less the fit's shift (or, without one,
 // at the centroid): under the similarity a missing Z then moves E and N by
 // the tilt times the error of that stand-in, far below a tenth of a
-// millimetre.
+// millimetre. Its coordinates are held to 4 decimals, as the transformed
+// file holds them.
 Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};
     double stand_in[3], out_xyz[3];
@@ -52,7 +54,9 @@ Station moved(const Station& s, const FitResult& f, const Station* other) {
     f.transform.apply(stand_in, out_xyz);
     Station out = s;
     double* to[3] = {&out.easting, &out.northing, &out.elevation};
-    for (int k = 0; k < 3; ++k) *to[k] = present(x[k]) ? (fittable(x[k]) ? out_xyz[k] : x[k]) : missing;
+    for (int k = 0; k < 3; ++k) {
+        *to[k] = present(x[k]) ? (fittable(x[k]) ? to_4_decimals(out_xyz[k]) : x[k]) : missing;
+    }
     return out;
 }
 
@@ -190,6 +194,7 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
     }
     a->fit.emplace();
     if (!fit_robustly(f.observations, choice, &*a->fit)) throw std::bad_alloc();
+    settle(&a->fit->fit.transform);
     a->roles.assign(f.observations.size(), 0);
     for (std::size_t k = 0; k < f.observations.size(); ++k) {
         if (usable(choice.model, f.observations[k])) a->roles[k] = a->fit->used[k] ? '+' : '-';

@@ -77,6 +77,15 @@ bool usable(Model model, const Observation& o) {
     return model == Model::similarity ? o.horizontal && o.vertical : o.horizontal || o.vertical;
 }
 
+double on_grid(double x, int places) { return std::ldexp(std::nearbyint(std::ldexp(x, places)), -places); }
+
+void settle(Transform* t) {
+    for (int k = 0; k < 3; ++k) {
+        t->a[k] = on_grid(t->a[k], 30);
+        for (int l = 0; l < 3; ++l) t->b[k][l] = on_grid(t->b[k][l], 50);
+    }
+}
+
 void Transform::apply(const double x[3], double out[3]) const {
     // A coordinate that is not a number (a missing one) takes no part and
     // stays as it is: its neighbours' values are then no use either.

@@ -42,6 +42,16 @@ struct Transform {
     void apply(const double x[3], double out[3]) const;
 };
 
+// The value rounded to a whole multiple of 2^-places, exactly: one platform
+// computes in extended precision, another in double, and a value so rounded
+// comes out the same on both (unless the two fall on either side of a step).
+double on_grid(double x, int places);
+
+// The transformation held to a fine grid (shifts to 2^-30 m, the matrix to
+// 2^-50, well below a micrometre on any site), so that its saved form and
+// everything computed with it are the same on every platform.
+void settle(Transform* t);
+
 struct Estimate {
     double value = 0, standard_error = 0;
 };

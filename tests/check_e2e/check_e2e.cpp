@@ -20,6 +20,12 @@ std::string fixed(double v, int width) {
 
 }  // namespace
 
+std::string four_decimals(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    return buffer;
+}
+
 std::string coordinate_file(const std::vector<Written>& stations) {
     std::string out = "    GENERATED FOR A TEST\r\n";
     for (const Written& s : stations) {

@@ -19,6 +19,9 @@ struct Written {
     std::string name, e, n, z;
 };
 
+// The value with 4 decimals, as a coordinate field holds it.
+std::string four_decimals(double v);
+
 // Station and coordinate records with CR LF, the fields in their columns.
 std::string coordinate_file(const std::vector<Written>& stations);
 // A.XYZ and B.XYZ in the folder, made of the two lists of stations.

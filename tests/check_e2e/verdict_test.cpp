@@ -130,9 +130,13 @@ TEST(Verdict, AnOutputALaterRunWouldReadIsWarnedOf) {
                           "stadiff-check: NEXT.xyz: warning: named like a coordinate file; a later run may read "
                           "it as one\n"},
                          {{"--csv", "-", "--svg", "plan", "A.XYZ", "B.XYZ"}, 0, ""},
-                         // the plan view and the CSV are no coordinate files
-                         {{"A.XYZ", "B"}, 2, "stadiff-check: B: no station records\n"},
-                         {{"A", "B.XYZ"}, 2, "stadiff-check: A: no station records\n"},
+                         // the plan view and the CSV are no point files either
+                         {{"A.XYZ", "B"}, 2,
+                          "stadiff-check: B: no header line naming the columns (P, N, E, Z, D) and no --columns: "
+                          "the order of its columns is not known\n"},
+                         {{"A", "B.XYZ"}, 2,
+                          "stadiff-check: A: line 1: the header names a column 'status' that is none of P, N, E, "
+                          "Z, D\n"},
                      });
 }
 

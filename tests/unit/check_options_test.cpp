@@ -107,6 +107,19 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         {{"--fit"}, "--fit: needs a value"},
         {{"--stable", "S.TXT", "A", "B"}, "--stable: names the stations of a fit: --fit is needed"},
         {{"--fit", "shift", "--stable", "", "A", "B"}, "--stable: empty file name"},
+        {{"--columns", "PZEN", "A", "B"}, "--columns: 'PZEN' is not PNEZD, PENZD, PNEZ, PENZ or NEZ"},
+        {{"--columns", "", "A", "B"}, "--columns: '' is not PNEZD, PENZD, PNEZ, PENZ or NEZ"},
+        {{"--report", "", "A", "B"}, "--report: empty file name"},
+        {{"--report=", "A", "B"}, "--report: empty file name"},
+        {{"--dxf", "p", "--report", "p", "A", "B"}, "p: --dxf and --report name the same file"},
+        {{"--fit", "shift", "--csv", "-", "--parameters", "-", "A", "B"},
+         "-: only one of --csv and --parameters can go to standard output"},
+        {{"--parameters", "p.json", "A", "B"}, "--parameters: writes the fit: --fit is needed"},
+        {{"--apply", "f.json", "A"}, "usage: --apply needs two files, IN and OUT"},
+        {{"--apply", "f.json", "--fit", "shift", "A", "B"},
+         "--apply: writes IN transformed to OUT and compares nothing: --fit is not taken with it"},
+        {{"--apply", "f.json", "--csv", "c", "A", "B"},
+         "--apply: writes IN transformed to OUT and compares nothing: --csv is not taken with it"},
     };
     for (const auto& c : cases) {
         check::Options o;
@@ -118,6 +131,26 @@ TEST(Options, UnusableCommandLinesEndWithStatus2) {
         EXPECT_EQ(err, "stadiff-check: " + c.message + "\nTry 'stadiff-check --help' for more information.\n")
             << shown;
     }
+}
+
+TEST(Options, TheFileOptions) {
+    check::Options o;
+    ASSERT_EQ(parse({"--report", "r.txt", "--columns", "penzd", "--skip-bad-lines", "--fit", "rigid", "--transformed",
+                     "t.csv", "--parameters=p.json", "--dxf", "p.dxf", "A", "B"},
+                    &o),
+              -1);
+    EXPECT_EQ(o.files.report, "r.txt");
+    EXPECT_EQ(o.files.columns, "PENZD");
+    EXPECT_TRUE(o.files.skip_bad_lines);
+    EXPECT_EQ(o.files.transformed, "t.csv");
+    EXPECT_EQ(o.files.parameters, "p.json");
+    EXPECT_EQ(o.files.dxf, "p.dxf");
+    EXPECT_EQ(o.files.apply, "");
+    o = {};
+    ASSERT_EQ(parse({"--apply", "fit.json", "--columns", "NEZ", "--negative-elevations", "IN.csv", "OUT.XYZ"}, &o), -1);
+    EXPECT_EQ(o.files.apply, "fit.json");
+    EXPECT_EQ(o.first, "IN.csv");
+    EXPECT_EQ(o.second, "OUT.XYZ");
 }
 
 TEST(Options, TheAnalysisOptions) {
