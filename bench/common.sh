@@ -91,3 +91,11 @@ best_of() {
         if ((peak > top_peak)); then top_peak=$peak; fi
     done
 }
+
+# bench_tool COMMAND PACKAGE: exits unless the command is installed.
+bench_tool() {
+    if ! command -v "$1" >/dev/null; then
+        echo "$1 is not installed (Debian package $2)" >&2
+        exit 2
+    fi
+}
