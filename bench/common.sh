@@ -37,3 +37,11 @@ bench_folder() {
     trap 'rm -rf "$work"' EXIT
     cd "$work"
 }
+
+# bench_tool COMMAND PACKAGE: exits unless the command is installed.
+bench_tool() {
+    if ! command -v "$1" >/dev/null; then
+        echo "$1 is not installed (Debian package $2)" >&2
+        exit 2
+    fi
+}

@@ -1,6 +1,7 @@
 // The look-ahead over the second file's block.
 #include "comparison/look_ahead.h"
 
+#include "records/field_scan.h"
 #include "records/read_ahead.h"
 
 #include <cstring>
@@ -10,8 +11,12 @@ namespace comparison {
 namespace {
 
 // The name in columns 6-13 of a record of `size` bytes that ends in its
-// LF; a shorter record supplies blanks, as the station read does.
+// LF; a shorter record supplies blanks, as the station read does, and so
+// does a CR, which ends the field.
 std::uint64_t name_in(const char* record, std::size_t size) {
+    if (size > 5 + name_length && records::line_end_bytes(records::load_word(record + 5)) == 0) {
+        return name_key(record + 5);
+    }
     char name[name_length];
     std::size_t k = 0;
     for (; k < name_length && 5 + k < size - 1 && record[5 + k] != '\r'; ++k) name[k] = record[5 + k];
@@ -32,10 +37,12 @@ std::size_t LookAhead::step(const StationTable& table) {
         first_ = (first_ + 1) % depth;
         --count_;
     }
-    // The next two stations' entries, their slots asked for at an earlier step.
+    // The next two stations' entries, their slots asked for at an earlier
+    // step; each name's once.
     for (std::size_t k = 0; k < count_ && k < 2; ++k) {
         Name& n = names_[(first_ + k) % depth];
-        n.entry = table.expect_entry(n.key);
+        if (!n.asked) n.entry = table.expect_entry(n.key);
+        n.asked = true;
     }
 
     const std::string_view bytes = ahead.bytes;
@@ -48,7 +55,7 @@ std::size_t LookAhead::step(const StationTable& table) {
         std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - record) + 1;
         if (size > 5 && record[3] == '1') {
             Name& n = names_[(first_ + count_) % depth];
-            n = {scanned_, name_in(record, size), StationTable::none};
+            n = {scanned_, name_in(record, size), StationTable::none, false};
             ++count_;
             table.expect_slot(n.key);
         }

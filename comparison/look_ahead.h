@@ -29,6 +29,7 @@ private:
         std::uint64_t at;  // where its record starts in the input stream
         std::uint64_t key;
         std::size_t entry;  // the entry asked for, once it has been
+        bool asked;
     };
 
     std::int32_t unit_;

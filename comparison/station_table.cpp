@@ -54,11 +54,11 @@ bool StationEntries::append(const Station& station) {
 // reaches: names that differ in their last character only (P0000001,
 // P0000002 ...) spread as widely as any others. The tag takes the bits
 // below the slot's.
+// The tag bits are the 32 below the slot's with the entry bits cleared.
 NameIndex::Hash NameIndex::hash(std::uint64_t key) const {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    int tag_bits = 32 - entry_bits_;
-    std::uint64_t tag = tag_bits == 0 ? 0 : (h << slot_bits_) >> (64 - tag_bits);
-    return {static_cast<std::size_t>(h >> (64 - slot_bits_)), static_cast<std::uint32_t>(tag << entry_bits_)};
+    return {static_cast<std::size_t>(h >> (64 - slot_bits_)),
+            static_cast<std::uint32_t>((h << slot_bits_) >> 32) & ~entry_mask()};
 }
 
 NameIndex::~NameIndex() {
@@ -74,8 +74,7 @@ std::size_t NameIndex::next_tagged(const Hash& h, std::size_t i) const {
 }
 
 // The slot of the key's entry, or the free slot where it would go.
-std::size_t NameIndex::slot_of(std::uint64_t key, const StationEntries& entries) const {
-    Hash h = hash(key);
+std::size_t NameIndex::slot_of(const Hash& h, std::uint64_t key, const StationEntries& entries) const {
     std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
     std::size_t i = next_tagged(h, h.slot);
     while (slots_[i] != 0 && name_key(entries[entry_in(slots_[i])].name) != key) i = next_tagged(h, (i + 1) & mask);
@@ -84,14 +83,16 @@ std::size_t NameIndex::slot_of(std::uint64_t key, const StationEntries& entries)
 
 std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) const {
     if (slots_ == nullptr) return none;
-    std::uint32_t s = slots_[slot_of(key, entries)];
+    std::uint32_t s = slots_[slot_of(hash(key), key, entries)];
     return s == 0 ? none : entry_in(s);
 }
 
 void NameIndex::insert(const StationEntries& entries, std::size_t e) {
-    std::size_t i = slot_of(name_key(entries[e].name), entries);
+    const std::uint64_t key = name_key(entries[e].name);
+    const Hash h = hash(key);
+    std::size_t i = slot_of(h, key, entries);
     if (slots_[i] != 0) return;  // an earlier entry has the name
-    slots_[i] = hash(name_key(entries[e].name)).tag | static_cast<std::uint32_t>(e + 1);
+    slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
     firsts_[e / 64] |= std::uint64_t{1} << (e % 64);
     ++names_;
 }
@@ -100,6 +101,11 @@ void NameIndex::insert(const StationEntries& entries, std::size_t e) {
 // the entry bits when an entry number would not fit; both mean building the
 // index again from the entries, which say all it holds.
 bool NameIndex::make_room(const StationEntries& entries, std::size_t count) {
+    // Most often there is room: the test below, in short.
+    if (slots_ != nullptr && count < 64 * firsts_.size() && 2 * (names_ + 1) <= (std::size_t{1} << slot_bits_) &&
+        count + 1 <= entry_mask()) {
+        return true;
+    }
     if (firsts_.size() * 64 <= count) {
         try {
             firsts_.resize(count / 64 + 1, 0);

@@ -101,7 +101,7 @@ private:
     };
     Hash hash(std::uint64_t key) const;
     std::size_t next_tagged(const Hash& h, std::size_t i) const;
-    std::size_t slot_of(std::uint64_t key, const StationEntries& entries) const;
+    std::size_t slot_of(const Hash& h, std::uint64_t key, const StationEntries& entries) const;
     std::size_t entry_in(std::uint32_t slot) const { return (slot & entry_mask()) - 1; }
     bool rebuild(const StationEntries& entries, int slot_bits, int entry_bits);
     std::uint32_t entry_mask() const { return static_cast<std::uint32_t>((std::uint64_t{1} << entry_bits_) - 1); }

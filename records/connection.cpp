@@ -51,9 +51,12 @@ Connection& console_input() { return console_shared ? console_out : console_in; 
 Connection& console_output() { return console_out; }
 bool input_is_terminal() { return stdin_terminal; }
 
-Connection* find_unit(std::int32_t unit) {
+Connection* search_units(std::int32_t unit) {
     for (int i = 0; i < unit_rows; ++i) {
-        if (row_used[i] && rows[i].unit == unit) return &rows[i];
+        if (row_used[i] && rows[i].unit == unit) {
+            recent_units[static_cast<std::uint32_t>(unit) % std::size(recent_units)] = &rows[i];
+            return &rows[i];
+        }
     }
     return nullptr;
 }
@@ -83,7 +86,7 @@ platform::Handle output_handle(const Connection& c) {
 
 Status write_reporting(platform::Handle h, const char* bytes, std::size_t size) {
     platform::WriteOutcome w = platform::write_all(h, bytes, size);
-    if (h == platform::standard_output() && w.error != platform::WriteError::none) {
+    if (w.error != platform::WriteError::none && h == platform::standard_output()) {
         if (standard_output_failed) return done;
         standard_output_failed = w.error != platform::WriteError::other;
     }
@@ -94,7 +97,7 @@ void write_standard_output(std::string_view bytes) {
     write_reporting(platform::standard_output(), bytes.data(), bytes.size());
 }
 
-Status prepare_write(Connection& c) {
+Status prepare_first_write(Connection& c) {
     if (c.access == platform::Access::read_only) return report_failure(Cause::write_refused);
     if (!c.cut_done) {
         // A cut that fails would leave the old report's tail after the new one.
@@ -136,6 +139,9 @@ Status close_unit(std::int32_t unit) {
     platform::WriteOutcome closed;
     if (c->kind != ConnectionKind::console) closed = platform::close(c->handle);
     row_used[c - rows] = false;
+    for (Connection*& recent : recent_units) {
+        if (recent == c) recent = nullptr;
+    }
     // A file system may tell only at the close that written blocks did not
     // reach the file. The unit is gone by then, so that the exit step after
     // the report does not close it again.
@@ -168,6 +174,7 @@ void set_up_units() {
         if (row_used[i]) platform::close(rows[i].handle);
         row_used[i] = false;
     }
+    for (Connection*& recent : recent_units) recent = nullptr;
     static bool registered = false;  // the set-up may run again in the tests
     if (!registered) add_exit_handler(exit_step);
     registered = true;

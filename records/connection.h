@@ -10,6 +10,7 @@
 #include "records/units.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,21 @@ Connection& console_output();
 // Whether standard input is a terminal, fixed at set-up.
 bool input_is_terminal();
 
-// The connection of a connected unit, or nullptr.
-Connection* find_unit(std::int32_t unit);
+// The connection of a connected unit, or nullptr. Every statement looks its
+// unit up, and a run names the same few units again and again: the
+// connection where a unit was last found, kept by the unit number's low
+// bits until the unit is closed, is tried before the table is searched.
+inline Connection* recent_units[8];
+Connection* search_units(std::int32_t unit);
+// The unit's connection where it is kept so, or nullptr.
+inline Connection* recent_unit(std::int32_t unit) {
+    Connection* c = recent_units[static_cast<std::uint32_t>(unit) % std::size(recent_units)];
+    return c != nullptr && c->unit == unit ? c : nullptr;
+}
+inline Connection* find_unit(std::int32_t unit) {
+    Connection* c = recent_unit(unit);
+    return c != nullptr ? c : search_units(unit);
+}
 
 // Where a connection's output goes: standard output for the console kind.
 platform::Handle output_handle(const Connection& c);
@@ -73,8 +87,12 @@ platform::Handle output_handle(const Connection& c);
 // Called at the start of every write statement on a file connection; cuts
 // the file at its position on the first write. A read-only connection and a
 // refused cut are reported as refused writes, a cut that fails otherwise as
-// a failed write with the platform's reason; returns the code, or 0.
-Status prepare_write(Connection& c);
+// a failed write with the platform's reason; returns the code, or 0. Once
+// the file is cut, a write passes the inline test alone.
+Status prepare_first_write(Connection& c);
+inline Status prepare_write(Connection& c) {
+    return c.cut_done && c.access != platform::Access::read_only ? done : prepare_first_write(c);
+}
 
 // Writes out the bytes a file connection still holds. Any failure is
 // reported under the statement in progress: a full device or a refusal by

@@ -73,8 +73,13 @@ inline bool fixed_rounded(double x, int d, std::uint64_t* rounded) {
     const std::uint64_t integer = numerator >> shift;
     const std::uint64_t fraction = numerator & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    const int n = digit_count(integer + 1);
-    if (n > 15) return false;
+    // Below 10^10 the window for ten digits, the widest of them, stands for
+    // all: it sends a few more values to the exact path and spares the count.
+    int n = 10;
+    if (integer + 1 >= powers_of_ten[10]) {
+        n = digit_count(integer + 1);
+        if (n > 15) return false;
+    }
     // Below a half and within the window: as unsigned numbers, a fraction of
     // a half or more puts the difference past every window.
     if (half - fraction - 1 < half >> (3 * (16 - n))) return false;

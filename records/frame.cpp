@@ -13,7 +13,7 @@
 namespace records {
 namespace {
 
-Statement statement;
+Statement& statement = statement_in_progress;
 bool ending = false;
 int ending_status = 0;  // the status given to end_run when the ending began
 FailureReporter reporter = nullptr;
@@ -124,18 +124,6 @@ Status hand_back_or_report(Cause cause, std::string_view message, std::string_vi
 
 }  // namespace
 
-void begin_statement(StatementKind kind, std::string_view connection_name, bool error_branch,
-                     bool end_branch) {
-    // Member by member: built whole on the stack and copied, the record
-    // costs a stalled load at every statement.
-    statement.kind = kind;
-    statement.connection_name = connection_name;
-    statement.error_branch = error_branch;
-    statement.end_branch = end_branch;
-}
-
-Statement current_statement() { return statement; }
-void restore_statement(const Statement& s) { statement = s; }
 
 Status report_failure(Cause cause) { return report_failure(cause, cause_info(cause).message); }
 

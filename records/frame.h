@@ -23,11 +23,21 @@ struct Statement {
     bool end_branch = false;
 };
 
-// Recorded by every record statement when it begins; report_failure uses it.
-void begin_statement(StatementKind kind, std::string_view connection_name,
-                     bool error_branch, bool end_branch);
-Statement current_statement();
-void restore_statement(const Statement& statement);
+// The statement in progress: recorded by every record statement when it
+// begins, at every statement, so inline here; report_failure uses it.
+inline Statement statement_in_progress;
+
+inline void begin_statement(StatementKind kind, std::string_view connection_name, bool error_branch,
+                            bool end_branch) {
+    // Member by member: built whole on the stack and copied, the record
+    // costs a stalled load at every statement.
+    statement_in_progress.kind = kind;
+    statement_in_progress.connection_name = connection_name;
+    statement_in_progress.error_branch = error_branch;
+    statement_in_progress.end_branch = end_branch;
+}
+inline Statement current_statement() { return statement_in_progress; }
+inline void restore_statement(const Statement& statement) { statement_in_progress = statement; }
 
 // Hands a failure back to the statement as its status when the statement has
 // the matching branch; otherwise writes the failure report and ends the run

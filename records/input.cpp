@@ -323,18 +323,51 @@ Status step_back(std::int32_t unit) {
     return done;
 }
 
-bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
-                        BlockBytes* block) {
-    Connection* c = unit == console_unit ? nullptr : find_unit(unit);
+namespace {
+
+// The start of a compiled read on a file's block: the statement begun and
+// the block's bytes handed over.
+bool begin_on_block(Connection& c, const char* p, std::size_t n, bool error_branch, bool end_branch,
+                    BlockBytes* block) {
+    begin_statement(StatementKind::read, c.name, error_branch, end_branch);
+    block->bytes = p;
+    block->size = n;
+    block->position = &c.position;
+    return true;
+}
+
+// The same when the block holds fewer bytes than the read can take: only
+// when the record's LF lies among them. Kept out of line, so that the usual
+// start makes no call.
+[[gnu::noinline]] bool begin_before_block_end(Connection& c, const char* p, std::size_t n, bool error_branch,
+                                              bool end_branch, BlockBytes* block) {
+    if (p == nullptr || std::memchr(p, lf, n) == nullptr) return false;
+    return begin_on_block(c, p, n, error_branch, end_branch, block);
+}
+
+bool begin_planned_read_on(Connection* c, bool error_branch, bool end_branch, std::size_t reach,
+                           BlockBytes* block) {
     if (c == nullptr || c->kind != ConnectionKind::file || c->end_mark) return false;
     std::size_t n;
     const char* p = buffered_bytes(*c, &n);
-    if (n < reach && (p == nullptr || std::memchr(p, lf, n) == nullptr)) return false;
-    begin_statement(StatementKind::read, c->name, error_branch, end_branch);
-    block->bytes = p;
-    block->size = n;
-    block->position = &c->position;
-    return true;
+    if (n < reach) return begin_before_block_end(*c, p, n, error_branch, end_branch, block);
+    return begin_on_block(*c, p, n, error_branch, end_branch, block);
+}
+
+// A unit that has to be searched for.
+[[gnu::noinline]] bool begin_planned_read_searching(std::int32_t unit, bool error_branch, bool end_branch,
+                                                    std::size_t reach, BlockBytes* block) {
+    return begin_planned_read_on(unit == console_unit ? nullptr : find_unit(unit), error_branch, end_branch,
+                                 reach, block);
+}
+
+}  // namespace
+
+bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
+                        BlockBytes* block) {
+    Connection* c = recent_unit(unit);
+    if (c == nullptr) return begin_planned_read_searching(unit, error_branch, end_branch, reach, block);
+    return begin_planned_read_on(c, error_branch, end_branch, reach, block);
 }
 
 void fail_read(std::int32_t unit, Cause cause) {

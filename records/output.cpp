@@ -169,6 +169,16 @@ void OutputRecord::write_console_piece(bool last) {
 void OutputRecord::write_whole(const char* text, std::size_t n) {
     // Most records are short: copied as one piece of a fixed size, whose
     // bytes past the record are overwritten by the next one or never sent.
+    // A short console record goes out at once, behind its line control and
+    // without its first character, as write_console_piece sends it.
+    if (console_form_ && n > 0 && n <= short_record && len_ == 0) {
+        const LineControl& control = line_control(text[0], c_.open_line);
+        std::memcpy(c_.out, control.bytes, control_room);
+        std::memcpy(c_.out + control_room, text + 1, short_record);
+        write_reporting(output_handle(c_), c_.out + control_room - control.size, control.size + n - 1);
+        c_.open_line = true;
+        return;
+    }
     std::size_t& filled = this->filled();
     char* to = c_.out + start() + filled;
     const std::size_t size = console_form_ ? n : n + 2;  // a file's record with its CR LF

@@ -22,10 +22,11 @@ namespace records {
 // fields and advances can take) or the record's LF, so that no scan leaves
 // the block. The read's statement is then begun as begin_read begins it.
 // False otherwise.
+// Filled by begin_planned_read when it returns true, and only then read.
 struct BlockBytes {
-    const char* bytes = nullptr;        // from the position to the block's end
-    std::size_t size = 0;
-    std::uint64_t* position = nullptr;  // the unit's position
+    const char* bytes;        // from the position to the block's end
+    std::size_t size;
+    std::uint64_t* position;  // the unit's position
 };
 bool begin_planned_read(std::int32_t unit, bool error_branch, bool end_branch, std::size_t reach,
                         BlockBytes* block);
@@ -88,14 +89,15 @@ std::size_t reach(const ItemTuple& items) {
 // it, its field surely fails, or its real field holds no plain number.
 enum class Outcome : std::uint8_t { read, general, bad_integer, not_plain };
 
-// Step e at p, moving p past the bytes it takes when it is read.
+// Step e at p, moving p past the bytes it takes when it is read; the
+// block's bytes end at end.
 template <const RecordPlan& plan, std::size_t e, class ItemTuple>
-Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
+Outcome scan(const char*& p, const char* end, Staged* staged, const ItemTuple& items) {
     constexpr PlanStep step = plan.steps[e];
     constexpr std::size_t k = static_cast<std::size_t>(step.item);
     constexpr Field field = step.field;
     if constexpr (step.kind == ElementKind::advance) {
-        p += bytes_in_field(p, static_cast<std::size_t>(step.count));
+        p += bytes_in_field(p, static_cast<std::size_t>(step.count), end);
     } else if constexpr (field.kind == FieldKind::integer) {
         const int n = scan_type_digit(p, &staged[k].integer);
         if (n < 0) return n == no_integer ? Outcome::bad_integer : Outcome::general;
@@ -108,9 +110,9 @@ Outcome scan(const char*& p, Staged* staged, const ItemTuple& items) {
         // A wider field passes over its first bytes; the item takes the rest.
         const std::size_t length = std::get<k>(items).size();
         std::size_t width = field.width == 0 ? length : static_cast<std::size_t>(field.width);
-        if (width > length) p += bytes_in_field(p, width - length);
+        if (width > length) p += bytes_in_field(p, width - length, end);
         staged[k].text = p;
-        staged[k].text_size = bytes_in_field(p, width < length ? width : length);
+        staged[k].text_size = bytes_in_field(p, width < length ? width : length, end);
         p += staged[k].text_size;
     }
     return Outcome::read;
@@ -128,35 +130,30 @@ bool take_record(const BlockBytes& block, const char* p, const Staged* staged, s
     return true;
 }
 
-// Scans the steps in turn; the first that is not read stops the scan, with
-// its step number in *failed and its outcome returned.
+// Scans again the steps before step `failed`, which were read.
 template <const RecordPlan& plan, std::size_t... E, class ItemTuple>
-Outcome scan_all(const char*& p, Staged* staged, const ItemTuple& items, std::index_sequence<E...>,
-                 std::size_t* failed) {
-    Outcome outcome = Outcome::read;
-    static_cast<void>(
-        ((outcome = scan<plan, E>(p, staged, items), *failed = E, outcome == Outcome::read) && ...));
-    return outcome;
+void scan_before(std::size_t failed, const char*& p, const char* end, Staged* staged, const ItemTuple& items,
+                 std::index_sequence<E...>) {
+    static_cast<void>(((E < failed && (scan<plan, E>(p, end, staged, items), true)) && ...));
 }
 
-// A record whose scan stopped: a field that surely fails leaves the items
-// before it filled and the later ones as they were, and the record used up,
-// as the general read with the error branch leaves them; without that
-// branch the general read reports it. Kept out of the reads that succeed,
-// it scans the record again to its failed field. False when the general
-// read must read the record.
+// A record whose scan stopped at step `failed` with its outcome: a field
+// that surely fails leaves the items before it filled and the later ones as
+// they were, and the record used up, as the general read with the error
+// branch leaves them; without that branch the general read reports it.
+// Kept out of the reads that succeed, it scans the steps before the failed
+// one again. False when the general read must read the record.
 template <const RecordPlan& plan, class... Items>
-[[gnu::noinline]] bool fail_planned(const BlockBytes& block, bool error_branch, Status* status,
-                                    Items&... items) {
+[[gnu::noinline]] bool fail_planned(const BlockBytes& block, std::size_t failed, Outcome outcome, bool error_branch,
+                                    Status* status, Items&... items) {
     if (!error_branch) return false;
+    const PlanStep& step = plan.steps[failed];
+    if (outcome == Outcome::general) return false;
     Staged staged[sizeof...(Items)];
     const char* p = block.bytes;
-    std::size_t e = 0;
-    const Outcome outcome = scan_all<plan>(p, staged, std::tie(items...),
-                                           std::make_index_sequence<plan.step_count>(), &e);
-    const PlanStep& step = plan.steps[e];
-    const bool fails = outcome == Outcome::bad_integer ||
-                       (outcome == Outcome::not_plain && holds_no_number(p, step.field.width));
+    scan_before<plan>(failed, p, block.bytes + block.size, staged, std::tie(items...),
+                      std::make_index_sequence<plan.step_count>());
+    const bool fails = outcome == Outcome::bad_integer || holds_no_number(p, step.field.width);
     if (!fails || !take_record(block, p, staged, static_cast<std::size_t>(step.item),
                                std::index_sequence_for<Items...>(), items...)) {
         return false;
@@ -179,8 +176,11 @@ bool read(std::int32_t unit, bool error_branch, bool end_branch, Status* status,
     }
     Staged staged[sizeof...(Items)];
     const char* p = block.bytes;
-    if (!((scan<plan, E>(p, staged, item_tuple) == Outcome::read) && ...)) {
-        return fail_planned<plan>(block, error_branch, status, items...);
+    const char* const end = block.bytes + block.size;
+    std::size_t read_steps = 0;
+    Outcome outcome = Outcome::read;
+    if (!(((outcome = scan<plan, E>(p, end, staged, item_tuple)) == Outcome::read && ++read_steps) && ...)) {
+        return fail_planned<plan>(block, read_steps, outcome, error_branch, status, items...);
     }
     if (!take_record(block, p, staged, sizeof...(Items), std::index_sequence_for<Items...>(), items...)) {
         return false;

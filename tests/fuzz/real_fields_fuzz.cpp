@@ -172,40 +172,11 @@ std::optional<double> check_conversion(const std::string& text, int d) {
     return r.value;
 }
 
-// The general editing of a real field: the text it builds from up to w
-// bytes, the bytes it takes, and whether a Ctrl-Z ended the input.
-struct EditedField {
-    std::string text;
-    int taken = 0;
-    bool end_of_input = false;
-};
-
-EditedField edit_field(std::string_view bytes) {
-    EditedField f;
-    for (const char c : bytes) {
-        if (c == '\r' || c == '\n') break;
-        ++f.taken;
-        if (c == ' ' || c == '\t') continue;
-        if (c == ',') break;
-        if (c == '\x1a') {
-            f.end_of_input = true;
-            break;
-        }
-        if (f.text.empty() && (c == '+' || c == '-')) {
-            f.text = std::string(1, c) + "0";
-        } else if (f.text.empty() && c == '.') {
-            f.text = "0.";
-        } else {
-            f.text += c;
-        }
-    }
-    return f;
-}
-
 void check_field_scan(std::string_view bytes, int d) {
     const int width = static_cast<int>(std::min<std::size_t>(bytes.size(), records::Layout::max_width));
     if (width == 0) return;
-    const EditedField edited = edit_field(bytes.substr(0, static_cast<std::size_t>(width)));
+    const real_reference::EditedField edited =
+        real_reference::edit_field(bytes.substr(0, static_cast<std::size_t>(width)));
     const std::string field(bytes.substr(0, static_cast<std::size_t>(width)));
     double scanned = real_reference::untouched;
     const int taken = records::scan_plain_real(field.data(), width, d, &scanned);

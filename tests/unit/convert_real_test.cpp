@@ -1,9 +1,11 @@
 // Tests of the real input conversion: the forms of the number, implied
 // decimals, signed zero, failures that leave the value alone, overflow and
 // underflow, exact halfway cases, and a comparison with an exact reference on
-// many random texts. Every test runs with invalid, divide-by-zero and
-// overflow trapping.
+// many random texts; and the scans of a real field where it lies, against
+// the general editing of the field and the conversion. Every test runs with
+// invalid, divide-by-zero and overflow trapping.
 #include "records/convert_real.h"
+#include "records/field_scan.h"
 
 #include "tests/unit/exact_decimal.h"
 #include "tests/unit/real_reference.h"
@@ -336,6 +338,125 @@ TEST_F(ConvertReal, RandomTextsFollowTheGrammar) {
     }
     EXPECT_GT(numbers, 3000);
     EXPECT_EQ(failures, 0);
+}
+
+// ---- A real field scanned where it lies --------------------------------------
+
+// The scan of a field in the record's bytes must take as many bytes and give
+// the same bits as the general editing (its text, then the conversion), or
+// leave the field to it with the value untouched. Returns what the written
+// form's scan made of it: whether it took the field.
+bool expect_scans_agree(const std::string& field, int d) {
+    SCOPED_TRACE("\"" + field + "\" d=" + std::to_string(d));
+    const int w = static_cast<int>(field.size());
+    const real_reference::EditedField edited = real_reference::edit_field(field);
+    const Converted general = convert(edited.text, d);
+    double written = untouched, plain = untouched;
+    const int written_taken = records::scan_written_real(field.data(), w, d, &written);
+    const int plain_taken = records::scan_plain_real(field.data(), w, d, &plain);
+    for (const auto& [taken, value] : {std::pair{written_taken, written}, std::pair{plain_taken, plain}}) {
+        if (taken < 0) {
+            EXPECT_EQ(exact_decimal::bits_text(value), exact_decimal::bits_text(untouched));
+            continue;
+        }
+        EXPECT_FALSE(edited.end_of_input);
+        EXPECT_EQ(general.status, real_reference::converted);
+        EXPECT_EQ(taken, edited.taken);
+        EXPECT_EQ(exact_decimal::bits_text(value), exact_decimal::bits_text(general.value));
+    }
+    if (written_taken >= 0) {
+        EXPECT_EQ(written_taken, w);
+        EXPECT_GE(plain_taken, 0);
+    }
+    // A field said to hold no number fails in the general editing too.
+    if (records::holds_no_number(field.data(), w)) {
+        EXPECT_FALSE(edited.end_of_input);
+        EXPECT_EQ(general.status, real_reference::bad_real);
+    }
+    return written_taken >= 0;
+}
+
+TEST_F(ConvertReal, FieldScansTakeWhatTheGeneralEditingTakes) {
+    struct FieldCase {
+        std::string field;
+        int d;
+        bool written;  // in the written form: taken word by word
+    };
+    const FieldCase cases[] = {
+        {"  512345.6789", 4, true},
+        {" 4203456.7890", 4, true},
+        {"   174.2304", 4, true},
+        {"-99999999.9999", 4, true},   // a sign and the most digits the form takes
+        {"+12345678.1234", 4, true},
+        {"00000001.0000", 4, true},
+        {"123456789.1234", 4, false},  // nine integer digits
+        {"      -0.0000", 4, true},    // negative zero
+        {"       -.5000", 4, true},    // a sign right before the point
+        {"        .0001", 4, true},
+        {"      +.5000", 4, true},
+        {"1.5", 1, true},
+        {"12345678.1234567", 7, true},
+        {"       .1234567", 7, true},
+        {"  1234.56789012", 4, false},  // more decimals than the field's
+        {"   1234.567 ", 4, false},      // a blank after the decimals
+        {"  12 34.5678", 4, false},      // a blank among the digits
+        {" - 1234.5678", 4, false},      // a blank after the sign
+        {"  -+1234.5678", 4, false},
+        {"  12-34.5678", 4, false},
+        {"\t  1234.5678", 4, false},
+        {"  1234.5678\r", 4, false},
+        {"  1234,5678", 4, false},
+        {"  1234.56\x1a" "8", 4, false},
+        {"\xfa" "1234567.1234", 4, false},  // a byte that carries into the digit after it
+        {"1234567\xfa.1234", 4, false},
+        {"  1234.123\xfa", 4, false},
+        {"**************", 4, false},  // the asterisks of a value that did not fit
+        {"1.5E3", 4, false},
+        {"       1E400", 4, false},    // too large for a double
+        {"              ", 4, false},
+        {"  .", 4, false},
+        {"12345678", 4, false},        // no point: the last four digits are the decimals
+    };
+    for (const FieldCase& c : cases) EXPECT_EQ(expect_scans_agree(c.field, c.d), c.written) << c.field;
+    // Fields that surely fail, and fields where an end comes before the stray byte.
+    struct StrayCase {
+        std::string field;
+        bool fails;
+    };
+    const StrayCase strays[] = {
+        {"    1.5000   P", true}, {" CODE MANHOLE", true}, {"**************", true}, {"   5O2345.6789", true},
+        {"  12\x1aX", false},   {"  12,X", false},        {"  1.5\rX", false},        {"  1.5E3", false},
+        {"  - 1 2 . 5", false},  {"\xfa", true},
+    };
+    for (const StrayCase& c : strays) {
+        EXPECT_EQ(records::holds_no_number(c.field.data(), static_cast<int>(c.field.size())), c.fails) << c.field;
+        expect_scans_agree(c.field, 4);
+    }
+}
+
+// Every width and number of decimals the written form takes, every length
+// of the integer part, each sign, with digits that change from case to case.
+TEST_F(ConvertReal, TheWrittenFormInEveryWidthReadsAsTheGeneralEditing) {
+    Generator g(7);
+    int taken = 0;
+    for (int d = 1; d <= 7; ++d) {
+        for (int w = d + 1; w <= 16; ++w) {
+            for (int integer_digits = 0; integer_digits <= w - d - 1; ++integer_digits) {
+                for (const char* sign : {"", "-", "+"}) {
+                    std::string text = sign;
+                    for (int k = 0; k < integer_digits; ++k) text += static_cast<char>('0' + g.integer(0, 9));
+                    text += '.';
+                    for (int k = 0; k < d; ++k) text += static_cast<char>('0' + g.integer(0, 9));
+                    if (static_cast<int>(text.size()) > w) continue;
+                    const std::string field = std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
+                    const bool written = expect_scans_agree(field, d);
+                    EXPECT_EQ(written, integer_digits <= 8) << field;
+                    taken += written;
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 1000);
 }
 
 }  // namespace

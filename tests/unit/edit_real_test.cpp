@@ -128,6 +128,26 @@ TEST_F(EditReal, RoundingAndFitting) {
     EXPECT_EQ(field(-DBL_MAX, 311, 1), std::string(311, '*'));
 }
 
+// Values a hair either side of a tie at the last decimal, with scaled values
+// of nine to twelve digits, where the fast editing changes the width of the
+// window it leaves to the exact one (ten digits): each field as the exact
+// reference makes it.
+TEST_F(EditReal, NearTiesAroundTenScaledDigitsAgreeWithTheReference) {
+    for (const double tie : {99999.99995, 999999.99995, 1000000.00005, 9999999.99995, 12345678.12345, 4203456.78905}) {
+        double x = tie;
+        for (int i = 0; i < 6; ++i) x = std::nextafter(x, 0.0);
+        for (int i = 0; i < 12; ++i, x = std::nextafter(x, 1e300)) {
+            for (const double v : {x, -x}) {
+                for (const int w : {11, 13, 16}) {
+                    EXPECT_EQ(field(v, w, 4), real_reference::reference_field(v, w, 4))
+                        << "x " << exact_decimal::bits_text(v) << " F" << w << ".4";
+                }
+                EXPECT_EQ((constant_field<11, 4>(v)), real_reference::reference_field(v, 11, 4));
+            }
+        }
+    }
+}
+
 TEST_F(EditReal, InfinityAndNotANumber) {
     struct SpecialCase {
         std::uint64_t bits;

@@ -1,7 +1,10 @@
 // Record input from files: the fields under the coordinate-file layouts,
 // the statuses and where each leaves the unit, line ends, the end of the
-// file and the step back.
+// file and the step back; the scans of advances and character fields that
+// look at eight bytes at once.
 #include "records/input.h"
+
+#include "records/field_scan.h"
 
 #include "comparison/layouts.h"
 #include "comparison/stations.h"
@@ -11,12 +14,38 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace {
 
 using records::Status;
+
+// An advance or a character field read as one word stops where the byte
+// loop stops: at the first CR or LF of the field, wherever it stands, with
+// others after it, and with every other byte (the last below a CR, 0x80
+// and above, a Ctrl-Z) passed.
+TEST(FieldScan, AWordOfBytesStopsAtTheFirstLineEndAsTheLoopDoes) {
+    const char fillers[] = {' ', 'A', '\x0c', '\x0e', '\x1a', '\x80', '\xff', '\t', '0'};
+    for (const char filler : fillers) {
+        for (int first = 0; first <= 8; ++first) {
+            for (const char stop : {'\r', '\n'}) {
+                for (const char later : {filler, '\r', '\n'}) {
+                    char bytes[16];
+                    std::memset(bytes, filler, sizeof bytes);
+                    if (first < 8) bytes[first] = stop;
+                    if (first < 7) bytes[first + 1] = later;
+                    for (std::size_t count = 1; count <= 8; ++count) {
+                        EXPECT_EQ(records::bytes_in_field(bytes, count, bytes + sizeof bytes),
+                                  records::bytes_in_field(bytes, count))
+                            << "filler " << int{filler} << " line end at " << first << " count " << count;
+                    }
+                }
+            }
+        }
+    }
+}
 
 constexpr Status bad_integer = 6101, bad_real = 6103, too_large = 6102, eof = -1;
 

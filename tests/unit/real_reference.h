@@ -1,6 +1,7 @@
 // Exact references for the real field conversions: the Fw.d output field of
-// a double computed from its exact decimal value, and the check of a
-// converted input text against the exact decimal value it stands for. Used
+// a double computed from its exact decimal value, the check of a converted
+// input text against the exact decimal value it stands for, and the text the
+// general editing of a real input field builds from its bytes. Used
 // by the unit tests of edit_real and convert_real and by the real field fuzz
 // target. Test use only.
 #pragma once
@@ -157,6 +158,38 @@ inline std::string check_against_reference(const std::string& text, int d, bool 
     problem += text.substr(0, 120) + "\" d=" + std::to_string(d) + ": " + outcome_text(r.status) +
                " value " + exact_decimal::bits_text(r.value);
     return problem;
+}
+
+// ---- Input field ------------------------------------------------------------
+
+// The general editing of a real field: the text it builds from up to w
+// bytes, the bytes it takes, and whether a Ctrl-Z ended the input.
+struct EditedField {
+    std::string text;
+    int taken = 0;
+    bool end_of_input = false;
+};
+
+inline EditedField edit_field(std::string_view bytes) {
+    EditedField f;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') break;
+        ++f.taken;
+        if (c == ' ' || c == '\t') continue;
+        if (c == ',') break;
+        if (c == '\x1a') {
+            f.end_of_input = true;
+            break;
+        }
+        if (f.text.empty() && (c == '+' || c == '-')) {
+            f.text = std::string(1, c) + "0";
+        } else if (f.text.empty() && c == '.') {
+            f.text = "0.";
+        } else {
+            f.text += c;
+        }
+    }
+    return f;
 }
 
 }  // namespace real_reference

@@ -88,8 +88,9 @@ TEST(RecordPlan, TheReadsStepsInTheOrderOfTheRecord) {
     static_assert(coordinates.step_count == 5 && field_of(coordinates, 1).at == 4 &&
                   field_of(coordinates, 2).at == 18 && field_of(coordinates, 3).at == 31 &&
                   field_of(coordinates, 3).field.width == 11);
-    static_assert(readable<std::int32_t&, Name>(station));
-    static_assert(readable<std::int32_t&, double&, double&, double&>(coordinates));
+    // Built to send every statement down the general walk, no plan is read.
+    static_assert(readable<std::int32_t&, Name>(station) == records::compiled_statements);
+    static_assert(readable<std::int32_t&, double&, double&, double&>(coordinates) == records::compiled_statements);
     SUCCEED();
 }
 

@@ -190,6 +190,32 @@ TEST_F(Units, LookUpsReachTheFirstAndLastRowsAndNoFurther) {
     for (int row = 0; row < records::unit_rows; ++row) EXPECT_EQ(records::unit_row(row), nullptr) << row;
 }
 
+// A look-up keeps the connection where it found a unit until the unit is
+// closed: units whose numbers share the kept place (1, 9, -7), a unit
+// closed and its row taken by another, and a unit opened again each find
+// their own connection, and a closed one none.
+TEST_F(Units, KeptConnectionsFollowOpensAndCloses) {
+    ASSERT_EQ(records::open_unit(1, "ONE.TXT", "UNKNOWN", true), 0);
+    ASSERT_EQ(records::open_unit(9, "NINE.TXT", "UNKNOWN", true), 0);
+    ASSERT_EQ(records::open_unit(-7, "MINUS.TXT", "UNKNOWN", true), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(records::find_unit(1)->name, "ONE.TXT");
+        EXPECT_EQ(records::find_unit(9)->name, "NINE.TXT");
+        EXPECT_EQ(records::find_unit(-7)->name, "MINUS.TXT");
+    }
+    const records::Connection* row_of_one = records::find_unit(1);
+    ASSERT_EQ(records::close_unit(1), 0);
+    EXPECT_EQ(records::find_unit(1), nullptr);
+    ASSERT_EQ(records::open_unit(17, "SEVENTEEN.TXT", "UNKNOWN", true), 0);  // takes the freed row
+    EXPECT_EQ(records::find_unit(17), row_of_one);
+    EXPECT_EQ(records::find_unit(1), nullptr);
+    EXPECT_EQ(records::find_unit(17)->name, "SEVENTEEN.TXT");
+    ASSERT_EQ(records::open_unit(9, "AGAIN.TXT", "UNKNOWN", true), 0);
+    EXPECT_EQ(records::find_unit(9)->name, "AGAIN.TXT");
+    EXPECT_EQ(records::close_all_units(), 0);
+    for (std::int32_t unit : {1, 9, -7, 17}) EXPECT_EQ(records::find_unit(unit), nullptr) << unit;
+}
+
 // Root may write any file, so the open runs as another user there.
 TEST_F(Units, AReadOnlyFileConnectsForReading) {
     constexpr uid_t nobody = 65534;
