@@ -271,16 +271,23 @@ void write_bands_section(TextOut& out, const Inputs& in) {
     const Tolerances& t = in.tolerances();
     if (!t.horizontal && !t.vertical) return;
     const Findings& f = in.findings;
-    out << "\nTolerance bands, shares of the compared stations\n";
-    out << "  component    tolerance  stations   within T    (T, 2T]  beyond 2T\n";
+    out << "\nTolerance bands, counts and shares of the compared stations\n";
+    out << "  component    tolerance  stations         within T          (T, 2T]        beyond 2T\n";
+    // Each band's count beside its share: a share alone hides how few
+    // stations a small one is.
+    auto band = [&](std::size_t n, std::size_t of) {
+        out.right(std::to_string(n), 8);
+        out.right(share(n, of), 9);
+    };
     auto line = [&](std::string_view label, const Length& tolerance, const Bands& b) {
         out << "  ";
         out.left(label, 12);
         out.right(tolerance.text(), 11);
         out.right(std::to_string(b.count()), 10);
-        out.right(share(b.within, b.count()), 11);
-        out.right(share(b.up_to_twice, b.count()), 11);
-        out.right(share(b.beyond_twice, b.count()), 11) << '\n';
+        band(b.within, b.count());
+        band(b.up_to_twice, b.count());
+        band(b.beyond_twice, b.count());
+        out << '\n';
     };
     if (t.horizontal) line("horizontal", *t.horizontal, f.horizontal_bands);
     if (t.vertical) line("vertical", *t.vertical, f.vertical_bands);

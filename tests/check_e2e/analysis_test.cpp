@@ -217,7 +217,7 @@ TEST(Analysis, AToleranceFarBeyondAnySite) {
         ASSERT_NE(bands, std::string::npos) << t << "\n" << r.out;
         std::vector<std::string> rows = lines(r.out.substr(bands), "\n");
         ASSERT_GE(rows.size(), 4u);
-        const std::string shares = ".0000        28    100.0 %      0.0 %      0.0 %";
+        const std::string shares = ".0000        28      28  100.0 %       0    0.0 %       0    0.0 %";
         for (int k = 2; k < 4; ++k) {
             const std::string& row = rows[k];
             ASSERT_GE(row.size(), shares.size()) << row;
@@ -269,7 +269,7 @@ TEST(Analysis, AFewAmongManyInABandAreNotShownAsNone) {
     write_files(dir, a, b);
     harness::Result r = check(dir, {"-t", "0.01", "A", "B"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.out.find("  horizontal       0.0100      2001   > 99.9 %      0.0 %    < 0.1 %\n"), std::string::npos)
+    EXPECT_NE(r.out.find("  horizontal       0.0100      2001    2000 > 99.9 %       0    0.0 %       1  < 0.1 %\n"), std::string::npos)
         << r.out;
 }
 

@@ -36,15 +36,15 @@ TEST(Lengths, EachLengthIsOneExactLimitComparedAndPrintedOneWay) {
         const char* significant;
     } cases[] = {
         {"0.0100", "0.0100", "Beyond tolerance: 1 station, largest first\n",
-         "         3     66.7 %     33.3 %      0.0 %", "1 pair", "0 stations of FIRST", "0 stations"},
+         "         3       2   66.7 %       1   33.3 %       0    0.0 %", "1 pair", "0 stations of FIRST", "0 stations"},
         {"0.01005", "0.01005", "Beyond tolerance: 1 station, largest first\n",
-         "         3     66.7 %     33.3 %      0.0 %", "1 pair", "0 stations of FIRST", "0 stations"},
-        {"0.0101", "0.0101", "Beyond tolerance: 0 stations\n", "         4    100.0 %      0.0 %      0.0 %",
+         "         3       2   66.7 %       1   33.3 %       0    0.0 %", "1 pair", "0 stations of FIRST", "0 stations"},
+        {"0.0101", "0.0101", "Beyond tolerance: 0 stations\n", "         4       4  100.0 %       0    0.0 %       0    0.0 %",
          "2 pairs", "0 stations of FIRST", "0 stations"},
         {"1e20", "100000000000000000000.0000", "Beyond tolerance: 0 stations\n",
-         "         2    100.0 %      0.0 %      0.0 %", "0 pairs", "2 stations of FIRST", "0 stations"},
+         "         2       2  100.0 %       0    0.0 %       0    0.0 %", "0 pairs", "2 stations of FIRST", "0 stations"},
         {"1e-9", "0.000000001", "Beyond tolerance: 2 stations, largest first\n",
-         "         2      0.0 %      0.0 %    100.0 %", "0 pairs", "0 stations of FIRST", "2 stations"},
+         "         2       0    0.0 %       0    0.0 %       2  100.0 %", "0 pairs", "0 stations of FIRST", "2 stations"},
     };
     TempDir dir;
     write_boundary_files(dir);
