@@ -2,7 +2,7 @@
 // after a fit, on the residuals.
 #include "check/csv.h"
 
-#include "check/analysis/analysis_csv.h"
+#include "check/analysis_csv.h"
 #include "check/csv_field.h"
 #include "check/number_text.h"
 #include "check/text_out.h"

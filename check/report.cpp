@@ -2,7 +2,7 @@
 // only for values that need more.
 #include "check/report.h"
 
-#include "check/analysis/analysis_report.h"
+#include "check/analysis_report.h"
 #include "check/number_text.h"
 #include "check/text_out.h"
 

@@ -97,8 +97,12 @@ TEST(FitFiles, StadiffOnTheTransformedFileGivesTheResiduals) {
     ASSERT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         bool coordinates = before[i].size() > 3 && before[i][3] == '2';
-        if (!coordinates) EXPECT_EQ(after[i], before[i]);
-        if (coordinates) EXPECT_EQ(after[i].substr(0, 4), before[i].substr(0, 4));
+        if (!coordinates) {
+            EXPECT_EQ(after[i], before[i]);
+        }
+        if (coordinates) {
+            EXPECT_EQ(after[i].substr(0, 4), before[i].substr(0, 4));
+        }
     }
 
     harness::Result s = check_e2e::stadiff(dir, "MOVED", "DEPOT2", "REPORT.TXT");
@@ -183,9 +187,15 @@ TEST(FitFiles, ProjGivesTheTransformedCoordinatesAndApplyTheSameFile) {
             f.resize(4);
             // Without Z the similarity transforms nothing of the station.
             EXPECT_EQ(f[1].empty(), std::string(model) == "similarity" && f[0] == "C7") << f[0];
-            if (!f[1].empty()) EXPECT_NEAR(e, std::stod(f[1]), 0.0001) << f[0];
-            if (!f[2].empty()) EXPECT_NEAR(n, std::stod(f[2]), 0.0001) << f[0];
-            if (!f[3].empty()) EXPECT_NEAR(z, std::stod(f[3]), 0.0001) << f[0];
+            if (!f[1].empty()) {
+                EXPECT_NEAR(e, std::stod(f[1]), 0.0001) << f[0];
+            }
+            if (!f[2].empty()) {
+                EXPECT_NEAR(n, std::stod(f[2]), 0.0001) << f[0];
+            }
+            if (!f[3].empty()) {
+                EXPECT_NEAR(z, std::stod(f[3]), 0.0001) << f[0];
+            }
             ++checked;
         }
         EXPECT_EQ(checked, 30u);

@@ -180,7 +180,9 @@ TEST(PointFiles, LinesThatDoNotFitAreTroubleOrSkipped) {
         harness::Result r = check(dir, c.args);
         EXPECT_EQ(r.exit_code, c.status);
         EXPECT_EQ(r.err, c.err);
-        if (c.status == 2) EXPECT_EQ(r.out, "");
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 
     harness::Result r = check(dir, {"A.XYZ", "SHORT.csv", "--columns", "PNEZ", "--skip-bad-lines"});

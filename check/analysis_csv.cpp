@@ -1,6 +1,6 @@
 // The analysis columns, each present only with its option, so that a CSV
 // of a plain run keeps its columns.
-#include "check/analysis/analysis_csv.h"
+#include "check/analysis_csv.h"
 
 #include "check/csv_field.h"
 #include "check/number_text.h"

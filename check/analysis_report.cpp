@@ -1,7 +1,7 @@
 // The analysis sections. Their station lines show the differences as the
 // beyond list does: each in a column of 11, the horizontal distance after.
 // A share is shown in tenths of a per cent, worked out in whole numbers.
-#include "check/analysis/analysis_report.h"
+#include "check/analysis_report.h"
 
 #include "check/analysis/significance.h"
 #include "check/analysis/tenths.h"
