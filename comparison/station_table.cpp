@@ -31,19 +31,17 @@ StationEntries::~StationEntries() {
     for (Station* block : more_) records::release_table_pages(block, entry_block_bytes);
 }
 
-bool StationEntries::append(const Station& station) {
-    if (count_ >= reserved && ((count_ - reserved) & (block_entries - 1)) == 0) {
-        try {
-            more_.reserve(more_.size() + 1);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        void* block = records::allocate_table_pages(entry_block_bytes);
-        if (block == nullptr) return false;
-        more_.push_back(static_cast<Station*>(block));
+// The first entry of a block: the block is had first.
+bool StationEntries::append_in_new_block(const Station& station) {
+    try {
+        more_.reserve(more_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    Station& entry = count_ < reserved ? first_[count_] : more_.back()[(count_ - reserved) & (block_entries - 1)];
-    entry = station;
+    void* block = records::allocate_table_pages(entry_block_bytes);
+    if (block == nullptr) return false;
+    more_.push_back(static_cast<Station*>(block));
+    more_.back()[0] = station;
     ++count_;
     return true;
 }
@@ -90,7 +88,8 @@ std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) co
 void NameIndex::insert(const StationEntries& entries, std::size_t e) {
     const std::uint64_t key = name_key(entries[e].name);
     const Hash h = hash(key);
-    std::size_t i = slot_of(h, key, entries);
+    // Most often the name's first slot is free, and no probe is needed.
+    std::size_t i = slots_[h.slot] == 0 ? h.slot : slot_of(h, key, entries);
     if (slots_[i] != 0) return;  // an earlier entry has the name
     slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
     firsts_[e / 64] |= std::uint64_t{1} << (e % 64);
@@ -100,12 +99,7 @@ void NameIndex::insert(const StationEntries& entries, std::size_t e) {
 // The slots grow when one more name would fill more than half of them, and
 // the entry bits when an entry number would not fit; both mean building the
 // index again from the entries, which say all it holds.
-bool NameIndex::make_room(const StationEntries& entries, std::size_t count) {
-    // Most often there is room: the test below, in short.
-    if (slots_ != nullptr && count < 64 * firsts_.size() && 2 * (names_ + 1) <= (std::size_t{1} << slot_bits_) &&
-        count + 1 <= entry_mask()) {
-        return true;
-    }
+bool NameIndex::grow(const StationEntries& entries, std::size_t count) {
     if (firsts_.size() * 64 <= count) {
         try {
             firsts_.resize(count / 64 + 1, 0);

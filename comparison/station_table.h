@@ -44,7 +44,17 @@ public:
     ~StationEntries();
 
     // False when no memory could be had for the entry.
-    bool append(const Station& station);
+    bool append(const Station& station) {
+        if (count_ < reserved) {
+            first_[count_++] = station;
+            return true;
+        }
+        const std::size_t i = (count_ - reserved) & (block_entries - 1);
+        if (i == 0) return append_in_new_block(station);
+        more_.back()[i] = station;
+        ++count_;
+        return true;
+    }
     std::size_t count() const { return count_; }
     const Station& operator[](std::size_t i) const {
         if (i < reserved) return first_[i];
@@ -53,6 +63,7 @@ public:
     }
 
 private:
+    bool append_in_new_block(const Station& station);
     static constexpr std::size_t block_shift = 16;
     static constexpr std::size_t block_entries = std::size_t{1} << block_shift;  // 2 MB of entries
 
@@ -81,8 +92,15 @@ public:
     bool is_first(std::size_t e) const { return e < 64 * firsts_.size() && ((firsts_[e / 64] >> (e % 64)) & 1); }
 
     // Makes room for entries up to number `count` and one more name; false
-    // when the index could not grow (it is then as before).
-    bool make_room(const StationEntries& entries, std::size_t count);
+    // when the index could not grow (it is then as before). Most often
+    // there is room, which the test here tells without a call.
+    bool make_room(const StationEntries& entries, std::size_t count) {
+        if (slots_ != nullptr && count < 64 * firsts_.size() && 2 * (names_ + 1) <= (std::size_t{1} << slot_bits_) &&
+            count + 1 <= entry_mask()) {
+            return true;
+        }
+        return grow(entries, count);
+    }
     // Indexes entry e unless an earlier entry has its name. Needs the room
     // that make_room made.
     void insert(const StationEntries& entries, std::size_t e);
@@ -103,6 +121,7 @@ private:
     std::size_t next_tagged(const Hash& h, std::size_t i) const;
     std::size_t slot_of(const Hash& h, std::uint64_t key, const StationEntries& entries) const;
     std::size_t entry_in(std::uint32_t slot) const { return (slot & entry_mask()) - 1; }
+    bool grow(const StationEntries& entries, std::size_t count);
     bool rebuild(const StationEntries& entries, int slot_bits, int entry_bits);
     std::uint32_t entry_mask() const { return static_cast<std::uint32_t>((std::uint64_t{1} << entry_bits_) - 1); }
 
