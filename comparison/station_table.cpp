@@ -6,6 +6,7 @@
 
 #include "records/table_pages.h"
 
+#include <bit>
 #include <new>
 
 namespace comparison {
@@ -53,10 +54,10 @@ bool StationEntries::append_in_new_block(const Station& station) {
 // P0000002 ...) spread as widely as any others. The tag takes the bits
 // below the slot's.
 // The tag bits are the 32 below the slot's with the entry bits cleared.
-NameIndex::Hash NameIndex::hash(std::uint64_t key) const {
+NameIndex::Hash NameIndex::hash(std::uint64_t key, int slot_bits, std::uint32_t entry_mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    return {static_cast<std::size_t>(h >> (64 - slot_bits_)),
-            static_cast<std::uint32_t>((h << slot_bits_) >> 32) & ~entry_mask()};
+    return {static_cast<std::size_t>(h >> (64 - slot_bits)),
+            static_cast<std::uint32_t>((h << slot_bits) >> 32) & ~entry_mask};
 }
 
 NameIndex::~NameIndex() {
@@ -123,15 +124,20 @@ bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_
     slots_ = bigger;  // zeroed: every slot free
     slot_bits_ = slot_bits;
     entry_bits_ = entry_bits;
-    // The indexed entries in file order: their names are read one after the
-    // other, not at random.
-    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
-    for (std::size_t e = 0; e < entries.count(); ++e) {
-        if (!is_first(e)) continue;
-        Hash h = hash(name_key(entries[e].name));
-        std::size_t i = h.slot;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+    // The indexed entries in file order, taken from the bits that mark
+    // them: their names are read one after the other, not at random. The
+    // index's sizes are held apart from the slots, which the loop writes.
+    std::uint32_t* const slots = slots_;
+    const std::uint32_t mask_of_entries = entry_mask();
+    const std::size_t mask = (std::size_t{1} << slot_bits) - 1;
+    for (std::size_t w = 0; w < firsts_.size(); ++w) {
+        for (std::uint64_t bits = firsts_[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t e = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+            const Hash h = hash(name_key(entries[e].name), slot_bits, mask_of_entries);
+            std::size_t i = h.slot;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+        }
     }
     return true;
 }

@@ -117,7 +117,8 @@ private:
         std::size_t slot;
         std::uint32_t tag;  // already in place above the entry bits
     };
-    Hash hash(std::uint64_t key) const;
+    static Hash hash(std::uint64_t key, int slot_bits, std::uint32_t entry_mask);
+    Hash hash(std::uint64_t key) const { return hash(key, slot_bits_, entry_mask()); }
     std::size_t next_tagged(const Hash& h, std::size_t i) const;
     std::size_t slot_of(const Hash& h, std::uint64_t key, const StationEntries& entries) const;
     std::size_t entry_in(std::uint32_t slot) const { return (slot & entry_mask()) - 1; }
