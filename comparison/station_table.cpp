@@ -6,6 +6,7 @@
 
 #include "records/table_pages.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -107,6 +108,7 @@ bool NameIndex::grow(const StationEntries& entries, std::size_t count) {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        note_room();
     }
     int slot_bits = slot_bits_ == 0 ? 15 : slot_bits_;
     if (2 * (names_ + 1) > (std::size_t{1} << slot_bits)) ++slot_bits;
@@ -115,6 +117,12 @@ bool NameIndex::grow(const StationEntries& entries, std::size_t count) {
     if (entry_bits > 32 || slot_bits > 32) return false;
     if (slot_bits == slot_bits_ && entry_bits == entry_bits_) return true;
     return rebuild(entries, slot_bits, entry_bits);
+}
+
+void NameIndex::note_room() {
+    if (slots_ == nullptr) return;
+    room_entries_ = std::min<std::size_t>(64 * firsts_.size(), entry_mask());
+    room_names_ = std::size_t{1} << (slot_bits_ - 1);
 }
 
 bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_bits) {
@@ -139,6 +147,7 @@ bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_
             slots[i] = h.tag | static_cast<std::uint32_t>(e + 1);
         }
     }
+    note_room();
     return true;
 }
 

@@ -95,10 +95,7 @@ public:
     // when the index could not grow (it is then as before). Most often
     // there is room, which the test here tells without a call.
     bool make_room(const StationEntries& entries, std::size_t count) {
-        if (slots_ != nullptr && count < 64 * firsts_.size() && 2 * (names_ + 1) <= (std::size_t{1} << slot_bits_) &&
-            count + 1 <= entry_mask()) {
-            return true;
-        }
+        if (count < room_entries_ && names_ < room_names_) return true;
         return grow(entries, count);
     }
     // Indexes entry e unless an earlier entry has its name. Needs the room
@@ -131,6 +128,13 @@ private:
     int entry_bits_ = 0;  // the low bits that hold the entry number + 1
     std::size_t names_ = 0;
     std::vector<std::uint64_t> firsts_;  // bit e: entry e is indexed
+    // Below these the index has room for an entry number and one more name
+    // (both 0 before it has slots): a marking bit and entry bits for the
+    // number, and a free half of the slots. note_room sets them whenever the
+    // index changes size.
+    std::size_t room_entries_ = 0;
+    std::size_t room_names_ = 0;
+    void note_room();
 };
 
 class StationTable {
