@@ -175,8 +175,7 @@ bool StationTable::add(const Station& station) {
     return true;
 }
 
-std::size_t StationTable::find_number(std::uint64_t key, std::size_t guess) const {
-    if (guess < entries_.count() && index_.is_first(guess) && name_key(entries_[guess].name) == key) return guess;
+std::size_t StationTable::search(std::uint64_t key) const {
     std::size_t e = index_.find(key, entries_);
     if (e != none || !last_waits_) return e;
     std::size_t last = entries_.count() - 1;

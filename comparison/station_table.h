@@ -152,13 +152,18 @@ public:
     // The number of that entry, or none. The entry `guess` is tried first:
     // a caller that walks the entries in file order finds it there without
     // a look-up.
-    std::size_t find_number(std::uint64_t key, std::size_t guess = none) const;
+    std::size_t find_number(std::uint64_t key, std::size_t guess = none) const {
+        if (guess < entries_.count() && index_.is_first(guess) && name_key(entries_[guess].name) == key) return guess;
+        return search(key);
+    }
 
     // Hints for a look-up of the name to come (see NameIndex).
     void expect_slot(std::uint64_t key) const { index_.expect_slot(key); }
     std::size_t expect_entry(std::uint64_t key) const { return index_.expect_entry(key, entries_); }
 
 private:
+    // find_number past its guess.
+    std::size_t search(std::uint64_t key) const;
     StationEntries entries_;
     NameIndex index_;
     // The last entry added waits to be indexed until the next one is added:
