@@ -87,7 +87,9 @@ std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) co
     return s == 0 ? none : entry_in(s);
 }
 
-void NameIndex::insert(const StationEntries& entries, std::size_t e) {
+// The probe is made in place, not called: every station is inserted, and
+// the call's register saves cost more than the probe.
+[[gnu::flatten]] void NameIndex::insert(const StationEntries& entries, std::size_t e) {
     const std::uint64_t key = name_key(entries[e].name);
     const Hash h = hash(key);
     // Most often the name's first slot is free, and no probe is needed.
