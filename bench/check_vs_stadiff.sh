@@ -25,26 +25,10 @@ stadiff=$first_program
 check=$second_program
 
 # best NAME INPUT COMMAND...: the best wall and CPU time and the highest peak
-# of the repeated runs, as one line of the table. Status 1 (a station beyond
-# tolerance) counts as a complete run.
+# of the repeated runs, as one line of the table.
 best() {
-    local name=$1 input=$2
-    shift 2
-    local i wall cpu peak best_wall="" best_cpu="" top_peak=0 status
-    for ((i = 0; i < repeats; ++i)); do
-        status=0
-        "${pin[@]}" /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" <"$input" >out.txt 2>err.txt || status=$?
-        if ((status > 1)); then
-            echo "$name ended with status $status: $(head -c 300 err.txt)" >&2
-            exit 1
-        fi
-        read -r wall user system peak < <(tail -n 1 time.txt)  # after any "exited with" line
-        cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
-        if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
-        if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
-        if ((peak > top_peak)); then top_peak=$peak; fi
-    done
-    printf '%-62s %9s %9s %9.1f\n' "$name" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
+    best_of "$@"
+    printf '%-62s %9s %9s %9.1f\n' "$1" "$best_wall" "$best_cpu" "$(awk -v k="$top_peak" 'BEGIN { print k / 1024 }')"
 }
 
 echo "best of $repeats runs; standard output to a file; CPU = user + system"

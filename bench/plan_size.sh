@@ -13,16 +13,9 @@
 # a plan exceeds the bound.
 set -euo pipefail
 
-if [[ $# -lt 2 || $# -gt 3 ]]; then
-    echo "usage: $0 STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" >&2
-    exit 2
-fi
 source "$(dirname "$0")/common.sh"
-check=$(realpath "$1")
-generator=$(realpath "$2")
-read -r -a sizes <<<"${STADIFF_BENCH_SIZES:-1000000}"
+check_bench_start "STADIFF_CHECK GENERATE_STATIONS [PARENT_DIR]" stadiff_plan_bench "$@"
 bound=${STADIFF_PLAN_BOUND:-5000000}
-bench_folder stadiff_plan_bench "${3:-}"
 
 # seconds COMMAND...: the wall time of the command, status 1 (beyond) taken as done.
 seconds() {

@@ -20,6 +20,11 @@ inline constexpr double missing = -std::numeric_limits<double>::infinity();
 // Whether a coordinate was read.
 inline bool present(double coordinate) { return coordinate > missing; }
 
+// A station of a table by its number in file order, and the one value that
+// says there is none. A table holds fewer entries than that value.
+using Entry = std::uint32_t;
+inline constexpr Entry no_entry = UINT32_MAX;
+
 // The elevations of one file's complete stations taken as missing.
 struct ElevationsMissing {
     std::size_t zero = 0;        // a field empty or 0

@@ -131,25 +131,22 @@ int usage_error(std::string_view name, std::string_view reason) {
     return trouble;
 }
 
-// A number of metres more than 0, written as a tolerance is.
-bool parse_positive(std::string_view text, double* value) {
-    std::optional<Tolerance> t = Tolerance::parse(text);
-    if (!t || !(t->metres() > 0)) return false;
-    *value = t->metres();
-    return true;
+// A length more than 0, written as a tolerance is.
+std::optional<Length> parse_positive(std::string_view text) {
+    std::optional<Length> length = Length::parse(text);
+    if (!length || !(length->metres() > 0)) return std::nullopt;
+    return length;
 }
 
-// One or two numbers of metres, "A" or "A,B", each more than 0; B is A
-// when left out.
-bool parse_positive_pair(std::string_view text, double* a, double* b, bool* second_given) {
+// One or two lengths, "A" or "A,B", each more than 0.
+std::optional<LengthPair> parse_positive_pair(std::string_view text) {
     std::size_t comma = text.find(',');
-    *second_given = comma != std::string_view::npos;
-    if (!parse_positive(text.substr(0, comma), a)) return false;
-    if (!*second_given) {
-        *b = *a;
-        return true;
-    }
-    return parse_positive(text.substr(comma + 1), b);
+    std::optional<Length> a = parse_positive(text.substr(0, comma));
+    if (!a) return std::nullopt;
+    if (comma == std::string_view::npos) return LengthPair{*a, std::nullopt};
+    std::optional<Length> b = parse_positive(text.substr(comma + 1));
+    if (!b) return std::nullopt;
+    return LengthPair{*a, b};
 }
 
 std::string* file_option(Options* o, int c) {
@@ -239,6 +236,13 @@ bool value_not_taken(char** argv) {
 
 }  // namespace
 
+Radius AnalysisOptions::radius() const {
+    const LengthPair& r = *match_radius;
+    return {r.first.floor_tenths(), r.second ? std::optional<double>(r.second->floor_tenths()) : std::nullopt};
+}
+
+Sigma AnalysisOptions::sigmas() const { return {sigma->first.metres(), vertical_sigma().metres()}; }
+
 int parse_options(int argc, char** argv, Options* options) {
     opterr = 0;
     optind = 0;  // a full new scan, in glibc and in mingw-w64 alike
@@ -246,12 +250,12 @@ int parse_options(int argc, char** argv, Options* options) {
         int c = getopt_long(argc, argv, ":t:hV", long_options, nullptr);
         if (c == -1) break;
         if ((c == '?' || c == ':') && value_not_taken(argv)) return usage_error(offending(argv), "takes no value");
-        std::optional<Tolerance> tolerance;
+        std::optional<Length> tolerance;
         switch (c) {
         case 't':
         case horizontal_option:
         case vertical_option:
-            tolerance = Tolerance::parse(optarg);
+            tolerance = Length::parse(optarg);
             if (!tolerance) {
                 return usage_error(written(argv, optind - (optarg == argv[optind - 1] ? 2 : 1)),
                                    std::string("'").append(optarg).append("' is not a number of metres, 0 or more"));
@@ -282,19 +286,13 @@ int parse_options(int argc, char** argv, Options* options) {
         case negative_option: options->negative_elevations = true; break;
         case match_radius_option:
         case sigma_option: {
-            double a = 0, b = 0;
-            bool both = false;
-            if (!parse_positive_pair(optarg, &a, &b, &both)) {
+            std::optional<LengthPair> lengths = parse_positive_pair(optarg);
+            if (!lengths) {
                 return usage_error(c == sigma_option ? "--sigma" : "--match-radius",
                                    std::string("'").append(optarg).append("' is not a number of metres, or two "
                                                                           "with a comma, each more than 0"));
             }
-            AnalysisOptions& an = options->analysis;
-            if (c == sigma_option) {
-                an.sigma = Sigma{a, b};
-            } else {
-                an.match_radius = Radius{a, both ? std::optional<double>(b) : std::nullopt};
-            }
+            (c == sigma_option ? options->analysis.sigma : options->analysis.match_radius) = lengths;
             break;
         }
         case fit_option:

@@ -5,7 +5,7 @@
 #include "check/analysis/fit.h"
 #include "check/analysis/position_match.h"
 #include "check/analysis/significance.h"
-#include "check/tolerance.h"
+#include "check/length.h"
 
 #include <optional>
 #include <string>
@@ -13,17 +13,22 @@
 namespace check {
 
 struct Tolerances {
-    std::optional<Tolerance> horizontal;  // on the horizontal distance
-    std::optional<Tolerance> vertical;    // on |dZ|
+    std::optional<Length> horizontal;  // on the horizontal distance
+    std::optional<Length> vertical;    // on |dZ|
 };
 
 // What stadiff-check works out beyond the comparison by name.
 struct AnalysisOptions {
-    std::optional<Radius> match_radius;  // pair renamed stations by position
-    std::optional<Model> fit;            // a best fit of FIRST onto SECOND first
-    std::string stable;                  // the stations to fit on, one name a line
-    bool fit_by_position = false;        // the pairs by position of FIRST as read take part in the fit
-    std::optional<Sigma> sigma;          // test the differences for significance
+    std::optional<LengthPair> match_radius;  // pair renamed stations by position: H[,V]
+    std::optional<Model> fit;                // a best fit of FIRST onto SECOND first
+    std::string stable;                      // the stations to fit on, one name a line
+    bool fit_by_position = false;            // the pairs by position of FIRST as read take part in the fit
+    std::optional<LengthPair> sigma;         // test the differences for significance: S[,SZ]
+
+    // The vertical sigma: SZ, or S when left out.
+    const Length& vertical_sigma() const { return sigma->second ? *sigma->second : sigma->first; }
+    Radius radius() const;
+    Sigma sigmas() const;
 };
 
 // The files stadiff-check reads and writes beyond the report on standard output.

@@ -18,8 +18,7 @@ void count_line(TextOut& out, std::string_view label, std::size_t n) {
     out.left(label, 26).right(std::to_string(n), 10) << '\n';
 }
 
-void summary_line(TextOut& out, std::string_view label, const Summary& s, const StationTable& second,
-                  bool differences) {
+void summary_line(TextOut& out, std::string_view label, const Summary& s, const Ledger& ledger, bool differences) {
     out << "  ";
     out.left(label, 12).right(std::to_string(s.count()), 8);
     if (s.count() == 0) {
@@ -36,7 +35,7 @@ void summary_line(TextOut& out, std::string_view label, const Summary& s, const 
     // A largest difference is shown exactly as the difference line shows it.
     out.right(differences ? difference_text(static_cast<double>(s.largest())) : decimal_text(s.largest()),
               number_width);
-    out << "  " << shown_name(second[s.largest_at()]) << '\n';
+    out << "  " << shown_name(ledger.second(ledger[s.largest_at()])) << '\n';
 }
 
 void tolerance_text(TextOut& out, const Tolerances& t) {
@@ -51,7 +50,8 @@ void tolerance_text(TextOut& out, const Tolerances& t) {
     out << '\n';
 }
 
-void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
+void beyond_lines(TextOut& out, const Inputs& in) {
+    const Findings& f = in.findings;
     out << "Beyond tolerance: " << f.beyond.size() << (f.beyond.size() == 1 ? " station" : " stations");
     if (f.beyond.empty()) {
         out << '\n';
@@ -59,13 +59,12 @@ void beyond_lines(TextOut& out, const Inputs& in, const Findings& f) {
     }
     out << ", largest first\n";
     out << "  station          N(Y)        E(X)           Z  horizontal  beyond\n";
-    for (const Beyond& b : f.beyond) {
-        const Station& s = in.second[b.at];
-        Pair p = pair_of(in.first, s, in.tolerances);
+    for (std::size_t at : f.beyond) {
+        const Row& r = in.ledger[at];
         out << "  ";
-        out.left(shown_name(s), 8) << ' ';
-        difference_columns(out, p);
-        out << "  " << broken_name(p.broken) << '\n';
+        out.left(shown_name(in.ledger.second(r)), 8) << ' ';
+        difference_columns(out, r.shown());
+        out << "  " << broken_name(r.broken) << '\n';
     }
 }
 
@@ -90,24 +89,27 @@ void names_heading(TextOut& out, std::string_view title, std::size_t count, std:
 
 // Repeated names: STADIFF compares each station of SECOND with the first
 // station of its name in FIRST, and so does the analysis.
-void repeated_section(TextOut& out, const Inputs& in, const Findings& f, bool list_all) {
-    const std::vector<Name>& first = f.first.repeated;
+void repeated_section(TextOut& out, const Inputs& in, bool list_all) {
+    const Ledger& l = in.ledger;
+    const std::vector<Name>& first = l.first_names.repeated;
     names_heading(out, "Repeated in FIRST: ", first.size(), first.size(), list_all);
     out << (first.empty() ? "\n" : "; only the first station of each is compared\n");
-    name_lines(out, in.first, first, list_all);
-    const std::vector<Name>& second = f.second.repeated;
+    name_lines(out, l.first_table(), first, list_all);
+    const std::vector<Name>& second = l.second_names.repeated;
     names_heading(out, "Repeated in SECOND: ", second.size(), second.size(), list_all);
     out << (second.empty() ? "\n" : "; each of their stations is compared\n");
-    name_lines(out, in.second, second, list_all);
+    name_lines(out, l.second_table(), second, list_all);
 }
 
-void only_in_section(TextOut& out, const Inputs& in, const Findings& f, bool list_all) {
-    names_heading(out, "Only in FIRST: ", f.counts.only_first, f.first.only.size(), list_all);
+void only_in_section(TextOut& out, const Inputs& in, bool list_all) {
+    const Ledger& l = in.ledger;
+    const Counts& c = in.findings.counts;
+    names_heading(out, "Only in FIRST: ", c.only_first, l.first_names.only.size(), list_all);
     out << '\n';
-    name_lines(out, in.first, f.first.only, list_all);
-    names_heading(out, "Only in SECOND: ", f.counts.only_second, f.second.only.size(), list_all);
+    name_lines(out, l.first_table(), l.first_names.only, list_all);
+    names_heading(out, "Only in SECOND: ", c.only_second, l.second_names.only.size(), list_all);
     out << '\n';
-    name_lines(out, in.second, f.second.only, list_all);
+    name_lines(out, l.second_table(), l.second_names.only, list_all);
 }
 
 void stations_section(TextOut& out, const Findings& f) {
@@ -129,7 +131,7 @@ void elevations_section(TextOut& out, const Inputs& in) {
     const ElevationsMissing& a = in.first_elevations;
     const ElevationsMissing& b = in.second_elevations;
     std::size_t below = a.below_zero + b.below_zero;
-    if (in.negative_elevations) {
+    if (in.options.negative_elevations) {
         out << "Elevations taken as missing (zero or empty; below zero taken as values)\n";
         count_line(out, "in FIRST", a.zero);
         count_line(out, "in SECOND", b.zero);
@@ -143,52 +145,52 @@ void elevations_section(TextOut& out, const Inputs& in) {
     if (below > 0) out << "  (on a site below the height datum, --negative-elevations takes them as values)\n";
 }
 
-void differences_section(TextOut& out, const Inputs& in, const Findings& f) {
-    bool fitted = in.analysis != nullptr && in.analysis->fit;
-    out << (fitted ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
+void differences_section(TextOut& out, const Inputs& in) {
+    const Findings& f = in.findings;
+    out << (in.fitted() ? "Residuals after the fit, FIRST transformed minus SECOND (metres)\n"
                    : "Differences, FIRST minus SECOND (metres)\n");
     out << "  component      count        mean     std dev         RMS     largest  station\n";
-    summary_line(out, "N(Y)", f.north, in.second, true);
-    summary_line(out, "E(X)", f.east, in.second, true);
-    summary_line(out, "Z", f.elevation, in.second, true);
-    summary_line(out, "horizontal", f.distance, in.second, false);
+    summary_line(out, "N(Y)", f.north, in.ledger, true);
+    summary_line(out, "E(X)", f.east, in.ledger, true);
+    summary_line(out, "Z", f.elevation, in.ledger, true);
+    summary_line(out, "horizontal", f.distance, in.ledger, false);
 }
 
-void tolerances_section(TextOut& out, const Inputs& in, const Findings& f) {
-    tolerance_text(out, in.tolerances);
-    if (in.tolerances.horizontal || in.tolerances.vertical) beyond_lines(out, in, f);
+void tolerances_section(TextOut& out, const Inputs& in) {
+    const Tolerances& t = in.tolerances();
+    tolerance_text(out, t);
+    if (t.horizontal || t.vertical) beyond_lines(out, in);
 }
 
 }  // namespace
 
-void write_report(std::FILE* stream, const Inputs& in, const Findings& f, bool list_all) {
+void write_report(std::FILE* stream, const Inputs& in) {
+    const bool list_all = in.options.list;
     TextOut out(stream);
     out << "FIRST   " << in.first_name << '\n';
     out << "SECOND  " << in.second_name << '\n';
     out << '\n';
-    stations_section(out, f);
-    if (in.analysis != nullptr && in.options->match_radius) {
-        count_line(out, "compared by position", in.analysis->position_pairs.size());
-    }
+    stations_section(out, in.findings);
+    if (in.options.analysis.match_radius) count_line(out, "compared by position", in.findings.counts.by_position);
     out << '\n';
     elevations_section(out, in);
     out << '\n';
-    if (in.analysis != nullptr && in.analysis->fit) {
+    if (in.fitted()) {
         write_fit_section(out, in, list_all);
         out << '\n';
     }
-    differences_section(out, in, f);
+    differences_section(out, in);
     out << '\n';
-    tolerances_section(out, in, f);
+    tolerances_section(out, in);
     write_bands_section(out, in);
     write_significance_section(out, in, list_all);
     out << '\n';
-    if (in.analysis != nullptr && in.options->match_radius) {
+    if (in.options.analysis.match_radius) {
         write_position_section(out, in, list_all);
         out << '\n';
     }
-    repeated_section(out, in, f, list_all);
-    only_in_section(out, in, f, list_all);
+    repeated_section(out, in, list_all);
+    only_in_section(out, in, list_all);
 }
 
 }  // namespace check

@@ -7,6 +7,7 @@
 #include "check/analysis/parameters.h"
 #include "check/csv.h"
 #include "check/findings.h"
+#include "check/ledger.h"
 #include "check/load.h"
 #include "check/message.h"
 #include "check/output_file.h"
@@ -24,7 +25,6 @@
 #include "records/units.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 namespace check {
@@ -124,10 +124,9 @@ bool is_point_file(const std::string& opened) {
 std::unique_ptr<StationTable> read_coordinate_file(std::int32_t unit, const std::string& name,
                                                    std::string* opened, ElevationsMissing* elevations,
                                                    PointInput* points) {
-    std::unique_ptr<StationTable> table(new (std::nothrow) StationTable);
     reading = name;
     progress().stage("reading " + name);
-    if (table == nullptr) records::fail_run(records::Cause::no_memory);
+    auto table = std::make_unique<StationTable>();
     *opened = open_coordinate_file(unit, name);
     records::FileIdentity id;
     if (records::unit_identity(unit, &id)) inputs.push_back({id.volume, id.index});
@@ -186,11 +185,11 @@ TransformedInput transformed_input(const std::string& name, const StationTable& 
             options->negative_elevations};
 }
 
-// The names of SECOND's stations that the fit used ('+') or left out ('-').
-std::vector<std::string> fit_stations(const Analysis& a, const StationTable& second, char role) {
+// The names of SECOND's stations that the fit used or left out.
+std::vector<std::string> fit_stations(const Ledger& ledger, FitRole role) {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < second.count(); ++i) {
-        if (fit_role(a, i) == role) names.emplace_back(shown_name(second[i]));
+    for (std::size_t i = 0; i < ledger.size(); ++i) {
+        if (ledger[i].role == role) names.emplace_back(shown_name(ledger.second(ledger[i])));
     }
     return names;
 }
@@ -253,37 +252,33 @@ void check_files() {
     }
 
     progress().stage(o.analysis.fit ? "fitting" : "matching");
+    std::vector<Entry> by_name = matches_by_name(*first, *second);
     Analysis analysis;
-    Analysed analysed = analyse(*first, *second, o, &analysis);
-    if (analysed == Analysed::no_memory) records::fail_run(records::Cause::no_memory);
-    if (analysed == Analysed::trouble) end(trouble);
+    if (analyse(*first, *second, by_name, o, &analysis) == Analysed::trouble) end(trouble);
     progress().stage("comparing");
-    Findings findings;
-    auto judged = [&](std::size_t i, const Pair& p) { judge(o, i, p, &analysis); };
-    if (!find(*analysis.working, *second, o.tolerances, &findings, judged)) {
-        records::fail_run(records::Cause::no_memory);
-    }
-    finish_judging(&analysis);
+    Ledger ledger(*first, *second);
+    ledger.build(by_name, analysis, o);
+    std::vector<Entry>().swap(by_name);
+    Findings findings = tally(ledger, o);
     progress().stage("writing");
-    Inputs in{first_name,       second_name,       *analysis.working,    *second,   o.tolerances,
-              first_elevations, second_elevations, o.negative_elevations, &analysis, &o.analysis,
+    Inputs in{first_name,       second_name,       ledger, findings, analysis, o, first_elevations, second_elevations,
               &first_points.descriptions, &second_points.descriptions};
     PlanView plan(in, findings);
-    if (!o.svg.empty() && !plan.lay_out()) records::fail_run(records::Cause::no_memory);
+    if (!o.svg.empty()) plan.lay_out();
     write_output(o.csv, [&](std::FILE* f) { return write_csv(f, in), true; });
     write_output(o.svg, [&](std::FILE* f) { return plan.write(f), true; });
-    write_output(o.files.dxf, [&](std::FILE* f) { return write_dxf(f, in, findings), true; });
+    write_output(o.files.dxf, [&](std::FILE* f) { return write_dxf(f, in), true; });
     if (analysis.fit) {
         TransformedInput source = transformed_input(first_name, *first, first_points);
         const Transform& t = analysis.fit->fit.transform;
         write_output(o.files.transformed, [&](std::FILE* f) { return write_transformed(f, o.files.transformed, source, t); },
                      false);
-        FitToSave saved{&*analysis.fit, first_name, second_name, fit_stations(analysis, *second, '+'),
-                        fit_stations(analysis, *second, '-')};
+        FitToSave saved{&*analysis.fit, first_name, second_name, fit_stations(ledger, FitRole::used),
+                        fit_stations(ledger, FitRole::left_out)};
         write_output(o.files.parameters, [&](std::FILE* f) { return write_parameters(f, saved), true; });
     }
     auto report = [&](std::FILE* f) {
-        write_report(f, in, findings, o.list);
+        write_report(f, in);
         write_skipped_lines(f, first_points.skipped, second_points.skipped, o.list);
     };
     if (!o.files.report.empty()) {
@@ -299,7 +294,7 @@ void check_files() {
     }
     // Nothing compared passes nothing; a significant station, or one a fit
     // leaves with nothing to test, does not pass.
-    bool passed = findings.beyond.empty() && analysis.significant.empty() && analysis.unchecked.empty() &&
+    bool passed = findings.beyond.empty() && findings.significant.empty() && findings.unchecked.empty() &&
                   findings.counts.compared > 0;
     end(passed ? within_tolerance : beyond_tolerance);
 }

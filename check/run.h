@@ -1,6 +1,7 @@
 // The run of stadiff-check under the record layer's frame: both coordinate
-// files read by STADIFF's station reader, the findings, the CSV and the plan
-// view, and the report. Started by the entry once the options are known.
+// files read by STADIFF's station reader, the analysis, the ledger and its
+// figures, the CSV, the plan view and the report. Started by the entry once
+// the options are known.
 #pragma once
 
 #include "check/options.h"

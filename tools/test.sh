@@ -33,6 +33,7 @@ need clang -- command -v clang++
 need libgtest-dev -- test -d /usr/include/gtest
 need tmux -- command -v tmux
 need python3 -- command -v python3
+need binutils -- command -v nm
 need libclang-rt-14-dev -- compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 # stadiff-check's tests: its plan view in a real browser, rendered with each
 # of two fonts of its own (the widest common one, and one of Arial's widths),

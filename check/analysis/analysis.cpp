@@ -3,17 +3,13 @@
 // occurrences was renamed cannot be told.
 #include "check/analysis/analysis.h"
 
-#include "check/findings.h"
-#include "check/message.h"
 #include "check/analysis/moved.h"
-#include "check/analysis/significance.h"
-#include "check/analysis/tenths.h"
+#include "check/message.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,7 +19,8 @@ namespace {
 
 // A coordinate a fit can use: present, and within a million kilometres (a
 // value beyond is no survey, and its square would leave the doubles).
-bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < 1e9; }
+constexpr double largest_fitted_metres = 1e9;
+bool fittable(double coordinate) { return present(coordinate) && std::fabs(coordinate) < largest_fitted_metres; }
 
 Observation observation(const Station& f, const Station& s) {
     Observation o{{f.easting, f.northing, f.elevation}, {s.easting, s.northing, s.elevation}, false, false};
@@ -32,13 +29,8 @@ Observation observation(const Station& f, const Station& s) {
     return o;
 }
 
-// FIRST's station moved by the fit. Every coordinate FIRST holds is
-// moved; one it lacks stays missing, and in the transformation of the
-// others stands at SECOND's value less the fit's shift (or, without one,
-// at the centroid): under the similarity a missing Z then moves E and N by
-// the tilt times the error of that stand-in, far below a tenth of a
-// millimetre. Its coordinates are held to 4 decimals, as the transformed
-// file holds them.
+}  // namespace
+
 Station moved(const Station& s, const FitResult& f, const Station* other) {
     const double x[3] = {s.easting, s.northing, s.elevation};
     double stand_in[3], out_xyz[3];
@@ -59,6 +51,8 @@ Station moved(const Station& s, const FitResult& f, const Station* other) {
     }
     return out;
 }
+
+namespace {
 
 void pad_name(const std::string& text, char name[comparison::name_length]) {
     std::memset(name, ' ', comparison::name_length);
@@ -101,32 +95,21 @@ struct Fitting {
     std::vector<std::size_t> entries;  // of SECOND, per observation
 };
 
-// Per entry of SECOND, the entry of FIRST its name matches, or -1: one
-// search per station, shared by the fit and the matching by position.
-std::vector<std::int64_t> matches_by_name(const StationTable& first, const StationTable& second) {
-    SearchInOrder in_first(first, second);
-    std::vector<std::int64_t> match(second.count(), -1);
-    for (std::size_t i = 0; i < second.count(); ++i) {
-        std::size_t e = in_first.find_number(i);
-        if (e != StationTable::none) match[i] = static_cast<std::int64_t>(e);
-    }
-    return match;
-}
-
-Fitting observations_by_name(const StationTable& first, const StationTable& second,
-                             const std::vector<std::int64_t>& match) {
+// The first station of each name of SECOND compared (by name, or by a pair
+// that takes part in the fit).
+Fitting observations_by_name(const StationTable& first, const StationTable& second, const std::vector<Entry>& match) {
     Fitting f;
     for (std::size_t i = 0; i < second.count(); ++i) {
         const Station& s = second[i];
-        if (match[i] < 0 || second.find(s.name) != &s) continue;
-        f.observations.push_back(observation(first[static_cast<std::size_t>(match[i])], s));
+        if (match[i] == no_entry || second.find_number(comparison::name_key(s.name), i) != i) continue;
+        f.observations.push_back(observation(first[match[i]], s));
         f.entries.push_back(i);
     }
     return f;
 }
 
 bool choose_stable(const std::string& path, const StationTable& second, const Fitting& f,
-                   const std::vector<std::int64_t>& observation_of, FitChoice* choice) {
+                   const std::vector<Entry>& observation_of, FitChoice* choice) {
     std::vector<std::string> names;
     if (!read_names(path, &names)) return false;
     std::unordered_map<const Station*, std::size_t> entries;  // of SECOND, compared by name
@@ -137,16 +120,16 @@ bool choose_stable(const std::string& path, const StationTable& second, const Fi
         pad_name(name, padded);
         const Station* s = second.find(padded);
         auto entry = s == nullptr ? entries.end() : entries.find(s);
-        std::int64_t at = entry == entries.end() ? -1 : observation_of[entry->second];
-        if (at < 0) {
+        Entry at = entry == entries.end() ? no_entry : observation_of[entry->second];
+        if (at == no_entry) {
             complain(path, "station '" + name + "' is not in both files");
             return false;
         }
-        if (!usable(choice->model, f.observations[static_cast<std::size_t>(at)])) {
+        if (!usable(choice->model, f.observations[at])) {
             complain(path, "station '" + name + "' lacks the coordinates the fit needs in one of the files");
             return false;
         }
-        choice->stable[static_cast<std::size_t>(at)] = 1;
+        choice->stable[at] = 1;
     }
     return true;
 }
@@ -181,23 +164,24 @@ bool report_fit_trouble(const RobustFit& r, Model model) {
 }
 
 // The fit on the stations compared by name; false after its message.
-bool fit_first(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+bool fit_first(const StationTable& first, const StationTable& second, const std::vector<Entry>& match,
                const Options& o, Analysis* a) {
     Fitting f = observations_by_name(first, second, match);
-    a->observation_of.assign(second.count(), -1);
-    for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<std::int64_t>(k);
     FitChoice choice{*o.analysis.fit, {}, {}, {}};
-    if (o.tolerances.horizontal) choice.horizontal = tolerance_tenths(*o.tolerances.horizontal);
-    if (o.tolerances.vertical) choice.vertical = tolerance_tenths(*o.tolerances.vertical);
+    if (o.tolerances.horizontal) choice.horizontal = o.tolerances.horizontal->floor_tenths();
+    if (o.tolerances.vertical) choice.vertical = o.tolerances.vertical->floor_tenths();
+    a->observation_of.assign(second.count(), no_entry);
+    for (std::size_t k = 0; k < f.entries.size(); ++k) a->observation_of[f.entries[k]] = static_cast<Entry>(k);
     if (!o.analysis.stable.empty() && !choose_stable(o.analysis.stable, second, f, a->observation_of, &choice)) {
         return false;
     }
     a->fit.emplace();
-    if (!fit_robustly(f.observations, choice, &*a->fit)) throw std::bad_alloc();
+    fit_robustly(f.observations, choice, &*a->fit);
     settle(&a->fit->fit.transform);
-    a->roles.assign(f.observations.size(), 0);
+    a->roles.assign(second.count(), FitRole::none);
     for (std::size_t k = 0; k < f.observations.size(); ++k) {
-        if (usable(choice.model, f.observations[k])) a->roles[k] = a->fit->used[k] ? '+' : '-';
+        if (!usable(choice.model, f.observations[k])) continue;
+        a->roles[f.entries[k]] = a->fit->used[k] ? FitRole::used : FitRole::left_out;
     }
     return report_fit_trouble(*a->fit, choice.model);
 }
@@ -206,28 +190,21 @@ bool fit_first(const StationTable& first, const StationTable& second, const std:
 // once in their own, with E and N; FIRST's places moved by the fit when
 // there is one.
 struct Candidates {
-    std::vector<std::size_t> entries;
+    std::vector<Entry> entries;
     std::vector<Place> places;
     void add(std::size_t i, const Station& s) {
         if (!present(s.easting) || !present(s.northing)) return;
-        entries.push_back(i);
+        entries.push_back(static_cast<Entry>(i));
         places.push_back({s.easting, s.northing, s.elevation, present(s.elevation)});
     }
 };
-
-// The 8 characters of a name as one number, for sorting.
-std::uint64_t name_key(const Station& s) {
-    std::uint64_t k = 0;
-    for (char c : s.name) k = k << 8 | static_cast<unsigned char>(c);
-    return k;
-}
 
 // Every entry of a name the other lacks is among the found: the repeated
 // ones are those found more than once.
 template <typename Found>
 void once_only(const StationTable& table, const std::vector<std::size_t>& found, Found add) {
     std::vector<std::pair<std::uint64_t, std::size_t>> keys(found.size());
-    for (std::size_t k = 0; k < found.size(); ++k) keys[k] = {name_key(table[found[k]]), k};
+    for (std::size_t k = 0; k < found.size(); ++k) keys[k] = {comparison::name_key(table[found[k]].name), k};
     std::sort(keys.begin(), keys.end());
     std::vector<char> repeated(found.size(), 0);
     for (std::size_t k = 1; k < keys.size(); ++k) {
@@ -238,13 +215,13 @@ void once_only(const StationTable& table, const std::vector<std::size_t>& found,
     }
 }
 
-void candidates(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+void candidates(const StationTable& first, const StationTable& second, const std::vector<Entry>& match,
                 const FitResult* t, Candidates* of_first, Candidates* of_second) {
     std::vector<char> matched(first.count(), 0);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < second.count(); ++i) {
-        if (match[i] >= 0) {
-            matched[static_cast<std::size_t>(match[i])] = 1;
+        if (match[i] != no_entry) {
+            matched[match[i]] = 1;
         } else {
             found.push_back(i);
         }
@@ -259,17 +236,13 @@ void candidates(const StationTable& first, const StationTable& second, const std
     once_only(first, found, [&](std::size_t i) { of_first->add(i, t != nullptr ? moved(first[i], *t, nullptr) : first[i]); });
 }
 
-void match_positions(const StationTable& first, const StationTable& second, const std::vector<std::int64_t>& match,
+void match_positions(const StationTable& first, const StationTable& second, const std::vector<Entry>& match,
                      const FitResult* t, const Radius& radius, Analysis* a) {
     Candidates f, sc;
     candidates(first, second, match, t, &f, &sc);
     PositionMatches m;
-    if (!match_by_position(f.places, sc.places, radius, &m)) throw std::bad_alloc();
+    match_by_position(f.places, sc.places, radius, &m);
     for (const auto& p : m.pairs) a->position_pairs.push_back({f.entries[p.first], sc.entries[p.second]});
-    if (!a->position_pairs.empty()) {
-        a->position_first_of.assign(second.count(), -1);
-        for (const auto& p : a->position_pairs) a->position_first_of[p.second] = static_cast<std::int64_t>(p.first);
-    }
     for (auto& amb : m.ambiguous) {
         Analysis::Ambiguous entry{f.entries[amb.first], {}};
         for (std::size_t k : amb.seconds) entry.seconds.push_back(sc.entries[k]);
@@ -282,151 +255,29 @@ void match_positions(const StationTable& first, const StationTable& second, cons
 // --fit-by-position asks for them or when no station is compared by name (a
 // renumbered resurvey) and --match-radius is given. The pairs reported and
 // compared are then found again on FIRST as fitted.
-std::vector<std::int64_t> fitting_match(const StationTable& first, const StationTable& second,
-                                        const std::vector<std::int64_t>& match, const Options& o, Analysis* a) {
-    bool named = std::any_of(match.begin(), match.end(), [](std::int64_t m) { return m >= 0; });
+std::vector<Entry> fitting_match(const StationTable& first, const StationTable& second,
+                                 const std::vector<Entry>& match, const Options& o, Analysis* a) {
+    bool named = std::any_of(match.begin(), match.end(), [](Entry m) { return m != no_entry; });
     if (!o.analysis.match_radius || (named && !o.analysis.fit_by_position)) return match;
     Analysis before;
-    match_positions(first, second, match, nullptr, *o.analysis.match_radius, &before);
-    std::vector<std::int64_t> paired = match;
-    for (const auto& p : before.position_pairs) paired[p.second] = static_cast<std::int64_t>(p.first);
+    match_positions(first, second, match, nullptr, o.analysis.radius(), &before);
+    std::vector<Entry> paired = match;
+    for (const auto& p : before.position_pairs) paired[p.second] = p.first;
     a->fitted_on_positions = before.position_pairs.size();
     return paired;
 }
 
-// A copy of the table with the paired stations under their SECOND names
-// and, when a fit is given, moved by it, each beside the station of SECOND
-// it is compared with first (by name, or by position).
-std::unique_ptr<StationTable> copy_of(const StationTable& table, const StationTable& second,
-                                      const std::vector<std::int64_t>& match,
-                                      const std::vector<Analysis::PositionPair>& pairs, const FitResult* t) {
-    std::vector<std::int64_t> renamed(table.count(), -1), other(table.count(), -1);
-    for (const auto& p : pairs) renamed[p.first] = other[p.first] = static_cast<std::int64_t>(p.second);
-    for (std::size_t i = 0; i < match.size(); ++i) {
-        if (match[i] >= 0 && other[static_cast<std::size_t>(match[i])] < 0) other[static_cast<std::size_t>(match[i])] = static_cast<std::int64_t>(i);
-    }
-    std::unique_ptr<StationTable> copy(new StationTable);
-    for (std::size_t i = 0; i < table.count(); ++i) {
-        const Station* counterpart = other[i] >= 0 ? &second[static_cast<std::size_t>(other[i])] : nullptr;
-        Station s = t != nullptr ? moved(table[i], *t, counterpart) : table[i];
-        if (renamed[i] >= 0) std::memcpy(s.name, second[static_cast<std::size_t>(renamed[i])].name, sizeof s.name);
-        if (!copy->add(s)) throw std::bad_alloc();
-    }
-    return copy;
-}
-
-// A value shown at 4 decimals in tenths of a millimetre, without its sign:
-// a difference by its real editing, the horizontal distance as the
-// findings work it out.
-double tenths_of(std::string_view shown) {
-    double u = 0;
-    for (char c : shown) {
-        if (c >= '0' && c <= '9') u = std::min(far_tenths, u * 10 + (c - '0'));
-    }
-    return u;
-}
-
-// A compared station's horizontal distance and |dZ| as shown, in tenths;
-// -1 where not formed.
-struct Shown {
-    double distance, elevation;
-};
-
-Shown shown_tenths(const Pair& p) {
-    return {p.north && p.east ? tenths_of(p.distance_text) : -1,
-            p.elevation ? tenths_of(difference_text(p.d.elevation)) : -1};
-}
-
-unsigned significance(const Shown& s, const Sigma& sigma) {
-    return significant_components(s.distance, s.elevation, sigma);
-}
-
 }  // namespace
 
-Analysed analyse(const StationTable& first, const StationTable& second, const Options& o, Analysis* a) {
-    try {
-        const AnalysisOptions& an = o.analysis;
-        a->first = a->raw = a->working = &first;
-        if (o.tolerances.horizontal) {
-            a->horizontal_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.horizontal);
-            a->horizontal_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.horizontal);
-        }
-        if (o.tolerances.vertical) {
-            a->vertical_bands.tolerance_tenths = tolerance_tenths(*o.tolerances.vertical);
-            a->vertical_bands.twice_tenths = twice_tolerance_tenths(*o.tolerances.vertical);
-        }
-        std::vector<std::int64_t> match;
-        if (an.fit || an.match_radius) match = matches_by_name(first, second);
-        if (an.fit && !fit_first(first, second, fitting_match(first, second, match, o, a), o, a)) {
-            return Analysed::trouble;
-        }
-        const FitResult* t = an.fit ? &a->fit->fit : nullptr;
-        if (an.match_radius) match_positions(first, second, match, t, *an.match_radius, a);
-        if (!a->position_pairs.empty()) {
-            a->renamed_table = copy_of(first, second, match, a->position_pairs, nullptr);
-            a->raw = a->working = a->renamed_table.get();
-        }
-        if (t != nullptr) {
-            a->fitted_table = copy_of(first, second, match, a->position_pairs, t);
-            a->working = a->fitted_table.get();
-        }
-    } catch (const std::bad_alloc&) {
-        return Analysed::no_memory;
+Analysed analyse(const StationTable& first, const StationTable& second, const std::vector<Entry>& by_name,
+                 const Options& o, Analysis* a) {
+    const AnalysisOptions& an = o.analysis;
+    if (an.fit && !fit_first(first, second, fitting_match(first, second, by_name, o, a), o, a)) {
+        return Analysed::trouble;
     }
+    const FitResult* t = an.fit ? &a->fit->fit : nullptr;
+    if (an.match_radius) match_positions(first, second, by_name, t, an.radius(), a);
     return Analysed::done;
-}
-
-double tolerance_tenths(const Tolerance& t) {
-    const std::string& text = t.text();  // digits, a point, 4 decimals or more
-    std::size_t point = text.find('.');
-    double u = 0;
-    for (std::size_t k = 0; k < text.size() && k < point + 5; ++k) {
-        if (text[k] >= '0' && text[k] <= '9') u = std::min(far_tenths, u * 10 + (text[k] - '0'));
-    }
-    return u;
-}
-
-double twice_tolerance_tenths(const Tolerance& t) {
-    // Twice A.abcd plus the rest rounds down to twice the tenths, and one
-    // more when the rest reaches half a tenth: a fifth decimal of 5 or more.
-    const std::string& text = t.text();
-    std::size_t fifth = text.find('.') + 5;
-    return 2 * tolerance_tenths(t) + (fifth < text.size() && text[fifth] >= '5' ? 1 : 0);
-}
-
-void judge(const Options& o, std::size_t i, const Pair& p, Analysis* a) {
-    const Tolerances& t = o.tolerances;
-    if (!t.horizontal && !t.vertical && !o.analysis.sigma) return;
-    const Shown shown = shown_tenths(p);
-    const double h = shown.distance, v = shown.elevation;
-    if (a->fit && h < 0 && v < 0) a->unchecked.push_back(i);
-    if (h >= 0) {
-        a->distances.push_back(h);
-        if (t.horizontal) a->horizontal_bands.add(h);
-    }
-    if (v >= 0 && t.vertical) a->vertical_bands.add(v);
-    if (!o.analysis.sigma) return;
-    unsigned which = significance(shown, *o.analysis.sigma);
-    if (which == none) return;
-    double size = which & horizontal ? h : 0;
-    if (which & vertical) size = std::max(size, v);
-    a->significant.push_back({i, which, size});
-}
-
-void finish_judging(Analysis* a) {
-    std::stable_sort(a->significant.begin(), a->significant.end(),
-                     [](const Analysis::Significant& x, const Analysis::Significant& y) { return x.size > y.size; });
-    if (!a->distances.empty()) {
-        a->p50 = percentile(a->distances, 50);
-        a->p95 = percentile(a->distances, 95);
-    }
-}
-
-unsigned significance_of(const Pair& p, const Sigma& sigma) { return significance(shown_tenths(p), sigma); }
-
-char fit_role(const Analysis& a, std::size_t second_entry) {
-    if (second_entry >= a.observation_of.size() || a.observation_of[second_entry] < 0) return 0;
-    return a.roles[static_cast<std::size_t>(a.observation_of[second_entry])];
 }
 
 }  // namespace check

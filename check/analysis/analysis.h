@@ -1,22 +1,17 @@
 // What stadiff-check works out beyond the comparison by name, in this
 // order: a best fit of FIRST onto SECOND on the stations compared by name;
 // then stations found in one file only paired by position (FIRST as
-// fitted); then, on the final differences, significance and the tolerance
-// bands. The comparison itself then runs on FIRST as the analysis leaves
+// fitted). The ledger then forms every pair on FIRST as the analysis leaves
 // it (its paired stations under their SECOND names, its coordinates
 // transformed by the fit), so that every difference after a fit is a
-// residual. Run by the run; shown by the report, the CSV and the plan view.
+// residual. Run by the run; read by the ledger and the report's sections.
 #pragma once
 
-#include "check/analysis/bands.h"
-#include "check/findings.h"
-#include "check/options.h"
 #include "check/analysis/robust_fit.h"
+#include "check/load.h"
+#include "check/options.h"
 #include "comparison/station_table.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,73 +21,39 @@ using comparison::Station;
 using comparison::StationTable;
 
 struct Analysis {
-    const StationTable* first = nullptr;    // FIRST as read
-    const StationTable* raw = nullptr;      // FIRST with its paired stations renamed
-    const StationTable* working = nullptr;  // that, transformed by the fit
-
     struct PositionPair {
-        std::size_t first, second;  // entries of FIRST and SECOND
+        Entry first, second;
     };
-    std::vector<PositionPair> position_pairs;
-    std::vector<std::int64_t> position_first_of;  // per entry of SECOND: its pair's entry of FIRST, or -1
+    std::vector<PositionPair> position_pairs;  // in the order of FIRST's candidates
     struct Ambiguous {
-        std::size_t first;                 // entry of FIRST
-        std::vector<std::size_t> seconds;  // entries of SECOND within its radius
+        Entry first;
+        std::vector<Entry> seconds;  // within its radius, in SECOND's order
     };
     std::vector<Ambiguous> ambiguous;
 
     std::optional<RobustFit> fit;
-    // Per entry of SECOND, the fit's observation (-1: none): the first
-    // entry of each name compared by name.
-    std::vector<std::int64_t> observation_of;
-    std::vector<char> roles;  // per observation: '+' used, '-' left out, 0 of no use to the model
+    std::vector<FitRole> roles;  // per entry of SECOND, with a fit
+    std::vector<Entry> observation_of;  // per entry of SECOND, with a fit: its observation, or no_entry
     // When no station is compared by name and --match-radius is given, or
     // with --fit-by-position, the pairs by position of FIRST as read take
     // part in the fit: how many; else 0.
     std::size_t fitted_on_positions = 0;
-    // Entries of SECOND compared after the fit with no residual to test
-    // (neither E and N nor Z in both files), in file order; judged only
-    // with a tolerance or a sigma.
-    std::vector<std::size_t> unchecked;
-
-    struct Significant {
-        std::size_t at;     // entry of SECOND
-        unsigned which;     // horizontal, vertical (as in Broken)
-        double size;        // tenths: the larger significant component
-    };
-    std::vector<Significant> significant;  // largest first, file order among equals
-
-    Bands horizontal_bands, vertical_bands;
-    std::vector<double> distances;  // tenths: the horizontal differences, in no order
-    double p50 = 0, p95 = 0;        // tenths, of those differences; when any
-
-    std::unique_ptr<StationTable> renamed_table, fitted_table;
 };
 
-enum class Analysed { done, trouble, no_memory };
+enum class Analysed { done, trouble };
 
-// Works out the fit and the pairs by position. Trouble (a fit that cannot
-// be made, a --stable file that cannot be used) is reported on standard
-// error before it returns.
-Analysed analyse(const StationTable& first, const StationTable& second, const Options& options, Analysis* a);
+// Works out the fit and the pairs by position from the matches by name
+// (per entry of SECOND, its entry of FIRST or no_entry). Trouble (a fit
+// that cannot be made, a --stable file that cannot be used) is reported on
+// standard error before it returns.
+Analysed analyse(const StationTable& first, const StationTable& second, const std::vector<Entry>& by_name,
+                 const Options& options, Analysis* a);
 
-// The bands and the significance, one compared station at a time as the
-// findings form its differences (on FIRST as the analysis leaves it), and
-// then their order and the percentiles. Judging may throw std::bad_alloc.
-void judge(const Options& options, std::size_t second_entry, const Pair& p, Analysis* a);
-void finish_judging(Analysis* a);
-
-// A tolerance in whole tenths of a millimetre, rounded down, and twice it
-// the same way: a value shown at 4 decimals beyond it has more tenths.
-double tolerance_tenths(const Tolerance& t);
-double twice_tolerance_tenths(const Tolerance& t);
-
-// Which components of a compared station's difference are significant
-// (horizontal, vertical as in Broken).
-unsigned significance_of(const Pair& p, const Sigma& sigma);
-
-// Whether the fit leaves this entry of SECOND out ('-'), uses it ('+'), or
-// has no part in it (0).
-char fit_role(const Analysis& a, std::size_t second_entry);
+// FIRST's station moved by the fit. Every coordinate FIRST holds is
+// moved; one it lacks stays missing, and in the transformation of the
+// others stands at the value of `other` (SECOND's station it is compared
+// with, if any) less the fit's shift, or at the centroid. Its coordinates
+// are held to 4 decimals, as the transformed file holds them.
+Station moved(const Station& s, const FitResult& f, const Station* other);
 
 }  // namespace check

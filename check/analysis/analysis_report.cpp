@@ -4,6 +4,7 @@
 #include "check/analysis/analysis_report.h"
 
 #include "check/analysis/significance.h"
+#include "check/analysis/tenths.h"
 #include "check/number_text.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ std::string share(std::size_t part, std::size_t whole) {
 }
 
 std::string metres(double x) { return std::string(decimal_text(x).view()) + " m"; }
+
+std::string metres(const Length& length) { return length.text() + " m"; }
 
 const char* model_text(Model m) {
     switch (m) {
@@ -115,7 +118,7 @@ void variance_line(TextOut& out, const char* what, double sigma0, double redunda
 // How the loop decided each component: the rest of the stations-used line,
 // then a line for each component tested by its normalised residual.
 void loop_lines(TextOut& out, const RobustFit& r, const Tolerances& t) {
-    auto part = [&](const std::optional<Tolerance>& tolerance) {
+    auto part = [&](const std::optional<Length>& tolerance) {
         return tolerance ? "beyond " + tolerance->text() + " m" : std::string("by the normalised residual");
     };
     if (t.horizontal || t.vertical) {
@@ -137,22 +140,25 @@ void loop_lines(TextOut& out, const RobustFit& r, const Tolerances& t) {
     if (!t.vertical) limit("vertically", r.critical_vertical, "1 degree of freedom");
 }
 
-// The entries of SECOND of a role in the fit (failing its test only, when
-// asked), largest test first, file order among equals.
-std::vector<std::size_t> by_test(const Analysis& a, std::size_t count, char role, bool failing_only) {
-    auto test = [&](std::size_t i) { return a.fit->test[static_cast<std::size_t>(a.observation_of[i])]; };
+// The rows of a role in the fit (failing its test only, when asked),
+// largest test first, file order among equals. A row of SECOND's station is
+// its entry.
+std::vector<std::size_t> by_test(const Inputs& in, FitRole role, bool failing_only) {
+    const Analysis& a = in.analysis;
+    auto test = [&](std::size_t i) { return a.fit->test[a.observation_of[i]]; };
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (fit_role(a, i) == role && (!failing_only || test(i) > 1)) out.push_back(i);
+    for (std::size_t i = 0; i < in.ledger.size(); ++i) {
+        if (in.ledger[i].role == role && (!failing_only || test(i) > 1)) out.push_back(i);
     }
     std::stable_sort(out.begin(), out.end(), [&](std::size_t x, std::size_t y) { return test(x) > test(y); });
     return out;
 }
 
-void name_list(TextOut& out, const StationTable& second, const std::vector<std::size_t>& entries, bool list_all) {
+// The names of SECOND's stations of the rows.
+void name_list(TextOut& out, const Ledger& ledger, const std::vector<std::size_t>& rows, bool list_all) {
     const char* separator = ": ";
-    for (std::size_t k = 0; k < entries.size() && (list_all || k < listed_names); ++k) {
-        out << separator << shown_name(second[entries[k]]);
+    for (std::size_t k = 0; k < rows.size() && (list_all || k < listed_names); ++k) {
+        out << separator << shown_name(ledger.second(ledger[rows[k]]));
         separator = ", ";
     }
     out << '\n';
@@ -160,16 +166,17 @@ void name_list(TextOut& out, const StationTable& second, const std::vector<std::
 
 }  // namespace
 
-void difference_columns(TextOut& out, const Pair& p) {
-    out.right(p.north ? difference_text(p.d.north).view() : "-", number_width) << ' ';
-    out.right(p.east ? difference_text(p.d.east).view() : "-", number_width) << ' ';
-    out.right(p.elevation ? difference_text(p.d.elevation).view() : "-", number_width) << ' ';
-    out.right(p.north && p.east ? p.distance_text.view() : "-", number_width);
+void difference_columns(TextOut& out, const Values& v) {
+    out.right(v.has(north_formed) ? difference_text(v.north).view() : "-", number_width) << ' ';
+    out.right(v.has(east_formed) ? difference_text(v.east).view() : "-", number_width) << ' ';
+    out.right(v.has(elevation_formed) ? difference_text(v.elevation).view() : "-", number_width) << ' ';
+    out.right(v.has_distance() ? distance_text(v).view() : "-", number_width);
 }
 
 void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.analysis->fit) return;
-    const Analysis& a = *in.analysis;
+    if (!in.fitted()) return;
+    const Analysis& a = in.analysis;
+    const AnalysisOptions& an = in.options.analysis;
     const RobustFit& r = *a.fit;
     const FitResult& f = r.fit;
     const bool plane = f.model != Model::similarity;
@@ -204,8 +211,8 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
             << redundancy_text(f.redundancy_vertical) << ")";
     }
     out << '\n';
-    if (in.options->sigma) {
-        const Sigma& s = *in.options->sigma;
+    if (an.sigma) {
+        const Sigma s = an.sigmas();
         out << "  sigma0 over the sigma of a residual, S sqrt 2 (--sigma), by chi-square at 95 %\n";
         variance_line(out, "horizontally", f.sigma0_horizontal, f.redundancy_horizontal, s.horizontal);
         if (f.vertical) variance_line(out, "vertically", f.sigma0_vertical, f.redundancy_vertical, s.vertical);
@@ -215,7 +222,7 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     if (f.vertical) out << ", Z " << metres_of_error(r.rms[2]);
     out << '\n';
     if (plane && !f.vertical) out << "  no Z in both files: no Z shift\n";
-    if (in.options->fit_by_position) {
+    if (an.fit_by_position) {
         out << "  with the " << a.fitted_on_positions
             << " pairs by position of FIRST as read (--fit-by-position); the pairs below are those of FIRST as "
                "fitted\n";
@@ -225,23 +232,24 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     }
     std::size_t used = r.candidates - r.left_out;
     out << "  stations used " << used << " of " << r.candidates << ", left out " << r.left_out;
-    if (!in.options->stable.empty()) {
-        out << " (fitted on the stations named in " << in.options->stable << ")\n";
-        std::vector<std::size_t> failing = by_test(a, in.second.count(), '+', true);
+    if (!an.stable.empty()) {
+        out << " (fitted on the stations named in " << an.stable << ")\n";
+        std::vector<std::size_t> failing = by_test(in, FitRole::used, true);
         if (!failing.empty()) {
             out << "  warning: " << failing.size() << (failing.size() == 1 ? " station" : " stations") << " named in "
-                << in.options->stable << " failing the test of the fit";
+                << an.stable << " failing the test of the fit";
             limit_note(out, failing.size(), list_all);
-            name_list(out, in.second, failing, list_all);
+            name_list(out, in.ledger, failing, list_all);
         }
     } else {
-        loop_lines(out, r, in.tolerances);
+        loop_lines(out, r, in.tolerances());
     }
-    if (!a.unchecked.empty()) {
-        out << "  not checked: " << a.unchecked.size() << (a.unchecked.size() == 1 ? " station" : " stations")
+    const std::vector<std::size_t>& unchecked = in.findings.unchecked;
+    if (!unchecked.empty()) {
+        out << "  not checked: " << unchecked.size() << (unchecked.size() == 1 ? " station" : " stations")
             << " with neither E and N nor Z in both files";
-        limit_note(out, a.unchecked.size(), list_all);
-        name_list(out, in.second, a.unchecked, list_all);
+        limit_note(out, unchecked.size(), list_all);
+        name_list(out, in.ledger, unchecked, list_all);
     }
     if (r.left_out == 0) return;
     out << "Left out of the fit: " << r.left_out << (r.left_out == 1 ? " station" : " stations")
@@ -249,22 +257,23 @@ void write_fit_section(TextOut& out, const Inputs& in, bool list_all) {
     limit_note(out, r.left_out, list_all);
     out << ", residuals\n";
     out << "  station" << station_heading << '\n';
-    std::vector<std::size_t> left = by_test(a, in.second.count(), '-', false);
+    std::vector<std::size_t> left = by_test(in, FitRole::left_out, false);
     for (std::size_t k = 0; k < left.size() && (list_all || k < listed_names); ++k) {
-        const Station& s = in.second[left[k]];
+        const Row& row = in.ledger[left[k]];
         out << "  ";
-        out.left(shown_name(s), 8) << ' ';
-        difference_columns(out, pair_of(in.first, s, in.tolerances));
+        out.left(shown_name(in.ledger.second(row)), 8) << ' ';
+        difference_columns(out, row.shown());
         out << '\n';
     }
 }
 
 void write_bands_section(TextOut& out, const Inputs& in) {
-    if (in.analysis == nullptr || (!in.tolerances.horizontal && !in.tolerances.vertical)) return;
-    const Analysis& a = *in.analysis;
+    const Tolerances& t = in.tolerances();
+    if (!t.horizontal && !t.vertical) return;
+    const Findings& f = in.findings;
     out << "\nTolerance bands, shares of the compared stations\n";
     out << "  component    tolerance  stations   within T    (T, 2T]  beyond 2T\n";
-    auto line = [&](std::string_view label, const Tolerance& tolerance, const Bands& b) {
+    auto line = [&](std::string_view label, const Length& tolerance, const Bands& b) {
         out << "  ";
         out.left(label, 12);
         out.right(tolerance.text(), 11);
@@ -273,20 +282,20 @@ void write_bands_section(TextOut& out, const Inputs& in) {
         out.right(share(b.up_to_twice, b.count()), 11);
         out.right(share(b.beyond_twice, b.count()), 11) << '\n';
     };
-    if (in.tolerances.horizontal) line("horizontal", *in.tolerances.horizontal, a.horizontal_bands);
-    if (in.tolerances.vertical) line("vertical", *in.tolerances.vertical, a.vertical_bands);
-    if (a.distances.empty()) return;
-    out << "  horizontal difference: 50th percentile " << metres(a.p50 / 1e4) << ", 95th percentile "
-        << metres(a.p95 / 1e4) << '\n';
+    if (t.horizontal) line("horizontal", *t.horizontal, f.horizontal_bands);
+    if (t.vertical) line("vertical", *t.vertical, f.vertical_bands);
+    if (!f.percentiles) return;
+    out << "  horizontal difference: 50th percentile " << metres(f.p50 / tenths_per_metre) << ", 95th percentile "
+        << metres(f.p95 / tenths_per_metre) << '\n';
 }
 
 void write_significance_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.options->sigma) return;
-    const Analysis& a = *in.analysis;
-    const Sigma& s = *in.options->sigma;
-    std::size_t n = a.significant.size();
-    out << "\nSignificant at 95 % (sigma of a coordinate " << metres(s.horizontal) << ", of Z " << metres(s.vertical)
-        << "): " << n << (n == 1 ? " station" : " stations");
+    const AnalysisOptions& an = in.options.analysis;
+    if (!an.sigma) return;
+    const std::vector<std::size_t>& significant = in.findings.significant;
+    std::size_t n = significant.size();
+    out << "\nSignificant at 95 % (sigma of a coordinate " << metres(an.sigma->first) << ", of Z "
+        << metres(an.vertical_sigma()) << "): " << n << (n == 1 ? " station" : " stations");
     if (n == 0) {
         out << '\n';
         return;
@@ -296,31 +305,33 @@ void write_significance_section(TextOut& out, const Inputs& in, bool list_all) {
     out << '\n';
     out << "  station" << station_heading << "  significant\n";
     for (std::size_t k = 0; k < n && (list_all || k < listed_names); ++k) {
-        const Station& st = in.second[a.significant[k].at];
+        const Row& r = in.ledger[significant[k]];
         out << "  ";
-        out.left(shown_name(st), 8) << ' ';
-        difference_columns(out, pair_of(in.first, st, in.tolerances));
-        out << "  " << broken_name(a.significant[k].which) << '\n';
+        out.left(shown_name(in.ledger.second(r)), 8) << ' ';
+        difference_columns(out, r.shown());
+        out << "  " << broken_name(r.significant) << '\n';
     }
 }
 
 void write_position_section(TextOut& out, const Inputs& in, bool list_all) {
-    if (in.analysis == nullptr || !in.options->match_radius) return;
-    const Analysis& a = *in.analysis;
-    const Radius& radius = *in.options->match_radius;
+    if (!in.options.analysis.match_radius) return;
+    const Analysis& a = in.analysis;
+    const Ledger& l = in.ledger;
+    const LengthPair& radius = *in.options.analysis.match_radius;
     std::size_t n = a.position_pairs.size();
-    out << "Matched by position (within " << metres(radius.horizontal);
-    if (radius.vertical) out << ", " << metres(*radius.vertical) << " vertically";
+    out << "Matched by position (within " << metres(radius.first);
+    if (radius.second) out << ", " << metres(*radius.second) << " vertically";
     out << "): " << n << (n == 1 ? " pair" : " pairs");
     limit_note(out, n, list_all);
     out << '\n';
     if (n > 0) out << "  FIRST    SECOND " << station_heading << '\n';
     for (std::size_t k = 0; k < n && (list_all || k < listed_names); ++k) {
-        const Station& second = in.second[a.position_pairs[k].second];
+        // SECOND's rows come first, in its order: a pair's row is its entry of SECOND.
+        const Row& r = l[a.position_pairs[k].second];
         out << "  ";
-        out.left(shown_name((*a.first)[a.position_pairs[k].first]), 8) << ' ';
-        out.left(shown_name(second), 8) << ' ';
-        difference_columns(out, pair_of(in.first, second, in.tolerances));
+        out.left(shown_name(l.first(r)), 8) << ' ';
+        out.left(shown_name(l.second(r)), 8) << ' ';
+        difference_columns(out, r.shown());
         out << '\n';
     }
     std::size_t m = a.ambiguous.size();
@@ -329,10 +340,10 @@ void write_position_section(TextOut& out, const Inputs& in, bool list_all) {
     out << (m > 0 ? ", with the stations of SECOND within the radius\n" : "\n");
     for (std::size_t k = 0; k < m && (list_all || k < listed_names); ++k) {
         out << "  ";
-        out.left(shown_name((*a.first)[a.ambiguous[k].first]), 8) << ' ';
+        out.left(shown_name(l.first_table()[a.ambiguous[k].first]), 8) << ' ';
         const char* separator = "";
-        for (std::size_t j : a.ambiguous[k].seconds) {
-            out << separator << shown_name(in.second[j]);
+        for (Entry j : a.ambiguous[k].seconds) {
+            out << separator << shown_name(l.second_table()[j]);
             separator = ", ";
         }
         out << '\n';

@@ -3,15 +3,15 @@
 // report, each at its place.
 #pragma once
 
-#include "check/analysis/analysis.h"
-#include "check/report.h"
+#include "check/inputs.h"
+#include "check/ledger.h"
 #include "check/text_out.h"
 
 namespace check {
 
 // A station's dN, dE, dZ and horizontal distance in columns of 11, "-"
 // where not formed: the columns of the beyond list and of these sections.
-void difference_columns(TextOut& out, const Pair& p);
+void difference_columns(TextOut& out, const Values& v);
 
 // The model, its parameters with their standard errors, sigma0 and the
 // stations used and left out; nothing without a fit.

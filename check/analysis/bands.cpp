@@ -6,14 +6,19 @@
 
 namespace check {
 
-void Bands::add(double value) {
+Band Bands::band_of(double value) const {
     value = std::fabs(value);
-    if (value <= tolerance_tenths) {
-        ++within;
-    } else if (value <= twice_tenths) {
-        ++up_to_twice;
-    } else {
-        ++beyond_twice;
+    if (value <= tolerance_tenths) return Band::within;
+    if (value <= twice_tenths) return Band::up_to_twice;
+    return Band::beyond_twice;
+}
+
+void Bands::add(Band band) {
+    switch (band) {
+    case Band::within: ++within; break;
+    case Band::up_to_twice: ++up_to_twice; break;
+    case Band::beyond_twice: ++beyond_twice; break;
+    case Band::none: break;
     }
 }
 

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace check {
+
+enum class Band : std::uint8_t { none, within, up_to_twice, beyond_twice };
 
 struct Bands {
     // The tolerance and twice it, in tenths rounded down: a value shown
@@ -16,7 +19,8 @@ struct Bands {
     double tolerance_tenths = 0, twice_tenths = 0;
     std::size_t within = 0, up_to_twice = 0, beyond_twice = 0;
     std::size_t count() const { return within + up_to_twice + beyond_twice; }
-    void add(double value_tenths);
+    Band band_of(double value_tenths) const;
+    void add(Band band);
 };
 
 // The value of the percentile (0 < percent <= 100) of the values, which it

@@ -18,6 +18,13 @@ namespace check {
 namespace {
 
 constexpr double seconds_per_radian = 206264.80624709636;
+constexpr double ppm = 1e6;
+// Stations whose squared distances from their centroid sum to no more than
+// this per station (m^2: a tenth of a millimetre each way) fix no rotation.
+constexpr double least_spread_m2 = 1e-8;
+// The similarity's stations lie on a line when the middle extent of their
+// spread is below this share of the largest.
+constexpr double line_ratio = 1e-10;
 
 struct Centred {
     std::size_t n;
@@ -169,7 +176,7 @@ void plane_solution(Model model, const Centred& c, double trace, double b[3][3],
         b[1][0] = beta;
         b[0][1] = -beta;
         r->rotation[2].value = std::atan2(beta, 1 + alpha) * seconds_per_radian;
-        r->scale.value = (alpha * (2 + alpha) + beta * beta) / (m + 1) * 1e6;  // (m - 1) ppm
+        r->scale.value = (alpha * (2 + alpha) + beta * beta) / (m + 1) * ppm;  // m - 1
         *spread = trace * m * m;  // for the rotation; the scale's is trace
         return;
     }
@@ -194,7 +201,7 @@ bool similarity_solution(const Centred& c, double trace, double b[3][3], FitResu
         }
     }
     Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> shape(cxx, Eigen::EigenvaluesOnly);
-    if (!(shape.eigenvalues()(1) > 1e-10 * shape.eigenvalues()(2))) return false;  // on a line
+    if (!(shape.eigenvalues()(1) > line_ratio * shape.eigenvalues()(2))) return false;
     Eigen::JacobiSVD<Eigen::Matrix3d> svd(cyx, Eigen::ComputeFullU | Eigen::ComputeFullV);
     Eigen::Vector3d signs(1, 1, svd.matrixU().determinant() * svd.matrixV().determinant() < 0 ? -1 : 1);
     Eigen::Matrix3d rotation = svd.matrixU() * signs.asDiagonal() * svd.matrixV().transpose();
@@ -203,7 +210,7 @@ bool similarity_solution(const Centred& c, double trace, double b[3][3], FitResu
     Eigen::Matrix3d bm = m * rotation - Eigen::Matrix3d::Identity();
     for (int k = 0; k < 3; ++k)
         for (int l = 0; l < 3; ++l) b[k][l] = bm(k, l);
-    r->scale.value = (stretched - trace) / trace * 1e6;
+    r->scale.value = (stretched - trace) / trace * ppm;
     Eigen::AngleAxisd turn(rotation);
     Eigen::Vector3d angles = turn.angle() * turn.axis() * seconds_per_radian;
     for (int k = 0; k < 3; ++k) r->rotation[k].value = angles(k);
@@ -233,8 +240,7 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
     r->model = model_;
     Centred h = centred(horizontal_), v = centred(vertical_);
     double trace = h.cxx[0][0] + h.cxx[1][1] + (similarity ? h.cxx[2][2] : 0);
-    // Stations all within a few tenths of a millimetre of their centroid fix no rotation or scale.
-    if (model_ != Model::shift && !(trace > 1e-8 * static_cast<double>(h.n))) return degenerate;
+    if (model_ != Model::shift && !(trace > least_spread_m2 * static_cast<double>(h.n))) return degenerate;
 
     double b[3][3]{};
     double spread = 0;
@@ -306,7 +312,7 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
     r->shift[0].standard_error = r->shift[1].standard_error = s0 / std::sqrt(nh);
     if (similarity) {
         r->shift[2].standard_error = s0 / std::sqrt(nh);
-        r->scale.standard_error = s0 / std::sqrt(trace) * 1e6;
+        r->scale.standard_error = s0 / std::sqrt(trace) * ppm;
         // The normal matrix is that of a small turn after the rotation; the
         // angles shown are its rotation vector w, whose own small changes
         // map to that turn by the left Jacobian J(w): cov w = J^-1 cov J^-T.
@@ -318,7 +324,7 @@ FitSums::Outcome FitSums::solve(FitResult* r) const {
     } else {
         if (v.n > 0) r->shift[2].standard_error = r->sigma0_vertical / std::sqrt(static_cast<double>(v.n));
         if (model_ != Model::shift) r->rotation[2].standard_error = s0 / std::sqrt(spread) * seconds_per_radian;
-        if (model_ == Model::helmert) r->scale.standard_error = s0 / std::sqrt(trace) * 1e6;
+        if (model_ == Model::helmert) r->scale.standard_error = s0 / std::sqrt(trace) * ppm;
     }
     return solved;
 }

@@ -6,6 +6,16 @@
 // Everything is solved on coordinates reduced to a point of the site and on
 // the differences SECOND minus FIRST, reduced to a typical one: at
 // 4,000,000 m a square of a coordinate would lose the digits that matter.
+//
+// The conventions, for every model and every reader of a result:
+// - x' = x + t + (mR - I)(x - c): c the centroid of FIRST's stations used,
+//   t the shift of that centroid (metres, E, N, Z);
+// - a plane rotation is positive anticlockwise on the plan, from E toward
+//   N, in seconds of arc, about Z;
+// - the similarity's rotation is its rotation vector (axis times angle),
+//   about E, N and Z, in seconds of arc;
+// - the scale is m - 1, in ppm;
+// - a residual is FIRST transformed minus SECOND.
 #pragma once
 
 #include <cstddef>
@@ -68,10 +78,10 @@ struct Leverage {
 struct FitResult {
     Model model = Model::shift;
     Transform transform;
-    double centroid[3]{};   // FIRST's stations used: the point rotation and scale are about
-    Estimate shift[3];      // of the centroid, metres: E, N, Z
-    Estimate rotation[3];   // seconds of arc about E, N, Z; the plane models turn about Z only
-    Estimate scale;         // ppm
+    double centroid[3]{};   // c
+    Estimate shift[3];      // t
+    Estimate rotation[3];   // the plane models turn about Z only
+    Estimate scale;         // m - 1
     bool vertical = false;  // whether Z took part (the plane models' Z shift)
     double sigma0 = 0;      // the standard deviation of unit weight, metres
     std::size_t observations = 0, unknowns = 0;

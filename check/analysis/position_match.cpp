@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
 
 namespace check {
 namespace {
@@ -29,6 +28,10 @@ std::int64_t index(double x) {
     constexpr double outer = 1e18;
     return static_cast<std::int64_t>(std::clamp(std::floor(x), -outer, outer));
 }
+
+// The radius in metres with the margin of a distance shown within it: half
+// a tenth on each component and half on the distance.
+double reach_of(const Radius& radius) { return (radius.horizontal + 2) / tenths_per_metre; }
 
 std::vector<Celled> by_cell(const std::vector<Place>& places, double size) {
     std::vector<Celled> c(places.size());
@@ -70,47 +73,42 @@ std::vector<std::size_t> only_neighbours(const std::vector<Place>& from, const s
 
 bool within(const Place& a, const Place& b, const Radius& radius) {
     // Far outside as computed is outside as shown: the quick answer first.
-    double reach = radius.horizontal + 0.0002;
+    double reach = reach_of(radius);
     if (!(std::fabs(a.n - b.n) <= reach && std::fabs(a.e - b.e) <= reach)) return false;
-    double h = tenths(radius.horizontal);
+    double h = radius.horizontal;
     double dn = std::fabs(tenths(a.n - b.n)), de = std::fabs(tenths(a.e - b.e));
     if (dn > h || de > h || tenths_distance(a.n - b.n, a.e - b.e) > h) return false;
     if (!radius.vertical) return true;
-    return a.has_z && b.has_z && std::fabs(tenths(a.z - b.z)) <= tenths(*radius.vertical);
+    return a.has_z && b.has_z && std::fabs(tenths(a.z - b.z)) <= *radius.vertical;
 }
 
-bool match_by_position(const std::vector<Place>& first, const std::vector<Place>& second, const Radius& radius,
+void match_by_position(const std::vector<Place>& first, const std::vector<Place>& second, const Radius& radius,
                        PositionMatches* m) {
-    try {
-        // Cells a little larger than the radius: a pair within it as shown
-        // may lie a tenth of a millimetre beyond it.
-        double size = radius.horizontal + 0.0002;
-        std::vector<Celled> first_cells = by_cell(first, size), second_cells = by_cell(second, size);
-        std::vector<std::size_t> of_first = only_neighbours(first, first_cells, second, second_cells, radius);
-        std::vector<std::size_t> of_second = only_neighbours(second, second_cells, first, first_cells, radius);
-        std::vector<std::size_t> ambiguous_at(first.size(), none);  // entry of m->ambiguous
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            std::size_t j = of_first[i];
-            if (j == none) continue;
-            if (j != many && of_second[j] == i) {
-                m->pairs.push_back({i, j});
-                continue;
-            }
-            ambiguous_at[i] = m->ambiguous.size();
-            m->ambiguous.push_back({i, {}});
+    // Cells a little larger than the radius: a pair within it as shown
+    // may lie a tenth of a millimetre beyond it.
+    double size = reach_of(radius);
+    std::vector<Celled> first_cells = by_cell(first, size), second_cells = by_cell(second, size);
+    std::vector<std::size_t> of_first = only_neighbours(first, first_cells, second, second_cells, radius);
+    std::vector<std::size_t> of_second = only_neighbours(second, second_cells, first, first_cells, radius);
+    std::vector<std::size_t> ambiguous_at(first.size(), none);  // entry of m->ambiguous
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        std::size_t j = of_first[i];
+        if (j == none) continue;
+        if (j != many && of_second[j] == i) {
+            m->pairs.push_back({i, j});
+            continue;
         }
-        if (!m->ambiguous.empty()) {
-            each_near(first_cells, second_cells, [&](std::size_t i, std::size_t j) {
-                if (ambiguous_at[i] != none && within(first[i], second[j], radius)) {
-                    m->ambiguous[ambiguous_at[i]].seconds.push_back(j);
-                }
-            });
-            for (auto& a : m->ambiguous) std::sort(a.seconds.begin(), a.seconds.end());
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+        ambiguous_at[i] = m->ambiguous.size();
+        m->ambiguous.push_back({i, {}});
     }
-    return true;
+    if (!m->ambiguous.empty()) {
+        each_near(first_cells, second_cells, [&](std::size_t i, std::size_t j) {
+            if (ambiguous_at[i] != none && within(first[i], second[j], radius)) {
+                m->ambiguous[ambiguous_at[i]].seconds.push_back(j);
+            }
+        });
+        for (auto& a : m->ambiguous) std::sort(a.seconds.begin(), a.seconds.end());
+    }
 }
 
 }  // namespace check

@@ -14,9 +14,12 @@
 
 namespace check {
 
+// The radius in whole tenths of a millimetre, rounded down, as the user's
+// digits give it: a distance shown at 4 decimals is within it when it has
+// no more tenths.
 struct Radius {
-    double horizontal = 0;           // metres, more than 0
-    std::optional<double> vertical;  // metres, more than 0
+    double horizontal = 0;
+    std::optional<double> vertical;
 };
 
 // A candidate: a station's coordinates (E, N, Z; has_z when Z was read).
@@ -42,8 +45,7 @@ struct PositionMatches {
 // Whether two places lie within the radius, on the differences as shown.
 bool within(const Place& a, const Place& b, const Radius& radius);
 
-// False when no memory could be had for the work.
-bool match_by_position(const std::vector<Place>& first, const std::vector<Place>& second, const Radius& radius,
+void match_by_position(const std::vector<Place>& first, const std::vector<Place>& second, const Radius& radius,
                        PositionMatches* matches);
 
 }  // namespace check

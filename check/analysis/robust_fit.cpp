@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <random>
 
 namespace check {
@@ -307,56 +306,52 @@ void test_the_named(const Setting& s, RobustFit* r) {
 
 }  // namespace
 
-bool fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, RobustFit* r) {
-    try {
-        Setting s{obs, choice, {0, 0, 0}, {0, 0, 0}, {}};
-        *r = RobustFit{};
-        r->used.assign(obs.size(), 0);
-        r->test.assign(obs.size(), -1);
-        // The origin: the first station's coordinates, each from the first
-        // station that has it.
-        double counts[3] = {0, 0, 0};
-        for (std::size_t i = 0; i < obs.size(); ++i) {
-            const Observation& o = obs[i];
-            if (!usable(choice.model, o)) continue;
-            s.candidates.push_back(i);
-            if (!choice.stable.empty() && !choice.stable[i]) continue;
-            r->used[i] = 1;
-            for (int k = 0; k < 3; ++k) {
-                bool formed = k < 2 ? o.horizontal : o.vertical;
-                if (!formed) continue;
-                if (counts[k] == 0) s.origin[k] = o.x[k];
-                s.typical[k] += o.y[k] - o.x[k];
-                ++counts[k];
-            }
+void fit_robustly(const std::vector<Observation>& obs, const FitChoice& choice, RobustFit* r) {
+    Setting s{obs, choice, {0, 0, 0}, {0, 0, 0}, {}};
+    *r = RobustFit{};
+    r->used.assign(obs.size(), 0);
+    r->test.assign(obs.size(), -1);
+    // The origin: the first station's coordinates, each from the first
+    // station that has it.
+    double counts[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        const Observation& o = obs[i];
+        if (!usable(choice.model, o)) continue;
+        s.candidates.push_back(i);
+        if (!choice.stable.empty() && !choice.stable[i]) continue;
+        r->used[i] = 1;
+        for (int k = 0; k < 3; ++k) {
+            bool formed = k < 2 ? o.horizontal : o.vertical;
+            if (!formed) continue;
+            if (counts[k] == 0) s.origin[k] = o.x[k];
+            s.typical[k] += o.y[k] - o.x[k];
+            ++counts[k];
         }
-        for (int k = 0; k < 3; ++k) s.typical[k] = counts[k] > 0 ? s.typical[k] / counts[k] : 0;
-        r->candidates = s.candidates.size();
-        r->left_out = r->candidates - static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
-        for (std::size_t i : s.candidates) {
-            // The tests by the normalised residual: a component with a tolerance takes none.
-            r->tests += (!choice.horizontal && tested_horizontally(s, obs[i])) +
-                        (!choice.vertical && tested_vertically(s, obs[i]));
-        }
-        double level = sidak_level(family_error, r->tests);
-        r->critical_horizontal = chi_square_2_beyond(level);
-        r->critical_vertical = chi_square_1_beyond(level);
-
-        FitSums sums = sums_of(s, r->used);
-        r->outcome = solve(sums, &r->fit);
-        if (r->outcome != RobustFit::solved) return true;
-        if (!choice.stable.empty()) {
-            test_all(s, r, nullptr);
-            test_the_named(s, r);
-        } else {
-            robust_start(s, r->critical_horizontal, r->critical_vertical, &r->used);
-            leave_out_of(s, r->used, sums);
-            rounds(s, sums, r);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
     }
+    for (int k = 0; k < 3; ++k) s.typical[k] = counts[k] > 0 ? s.typical[k] / counts[k] : 0;
+    r->candidates = s.candidates.size();
+    r->left_out = r->candidates - static_cast<std::size_t>(std::count(r->used.begin(), r->used.end(), 1));
+    for (std::size_t i : s.candidates) {
+        // The tests by the normalised residual: a component with a tolerance takes none.
+        r->tests += (!choice.horizontal && tested_horizontally(s, obs[i])) +
+                    (!choice.vertical && tested_vertically(s, obs[i]));
+    }
+    double level = sidak_level(family_error, r->tests);
+    r->critical_horizontal = chi_square_2_beyond(level);
+    r->critical_vertical = chi_square_1_beyond(level);
+
+    FitSums sums = sums_of(s, r->used);
+    r->outcome = solve(sums, &r->fit);
+    if (r->outcome != RobustFit::solved) return;
+    if (!choice.stable.empty()) {
+        test_all(s, r, nullptr);
+        test_the_named(s, r);
+    } else {
+        robust_start(s, r->critical_horizontal, r->critical_vertical, &r->used);
+        leave_out_of(s, r->used, sums);
+        rounds(s, sums, r);
+    }
+    return;
 }
 
 }  // namespace check

@@ -13,10 +13,15 @@
 #include "check/analysis/fit.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace check {
+
+// A station's part in the fit: none (not compared by name, or lacking the
+// coordinates the model uses), used, or left out.
+enum class FitRole : std::uint8_t { none, used, left_out };
 
 struct FitChoice {
     Model model = Model::helmert;
@@ -54,7 +59,6 @@ struct RobustFit {
 // The residual of one station, FIRST transformed minus SECOND: E, N, Z.
 void residual(const Transform& t, const Observation& o, double r[3]);
 
-// False when no memory could be had for the work.
-bool fit_robustly(const std::vector<Observation>& observations, const FitChoice& choice, RobustFit* result);
+void fit_robustly(const std::vector<Observation>& observations, const FitChoice& choice, RobustFit* result);
 
 }  // namespace check

@@ -8,15 +8,17 @@
 
 namespace check {
 
+inline constexpr double tenths_per_metre = 1e4;
+
 // 1e14 m in tenths, far beyond any site. A value or a tolerance beyond is
 // held at this size: no station comparison is decided out there, and the
 // arithmetic must not overflow.
-constexpr double far_tenths = 1e18;
+inline constexpr double far_tenths = 1e18;
 
 // The value in units of 0.0001 m, a tie rounded away from 0, held at far_tenths.
 inline double tenths(double metres) {
-    if (!(std::fabs(metres) < far_tenths / 1e4)) return std::copysign(far_tenths, metres);
-    return std::round(metres * 1e4);
+    if (!(std::fabs(metres) < far_tenths / tenths_per_metre)) return std::copysign(far_tenths, metres);
+    return std::round(metres * tenths_per_metre);
 }
 
 // The horizontal distance of two components as shown: from the shown

@@ -7,7 +7,7 @@
 // and rounded down to 1, 2 or 5 times a power of ten.
 #include "check/plan/dxf.h"
 
-#include "check/analysis/analysis.h"
+#include "check/ledger.h"
 #include "check/number_text.h"
 #include "check/plan/scale.h"
 #include "check/text_out.h"
@@ -142,34 +142,25 @@ void header(Drawing& d, const Extent& x) {
     d.group(0, "ENDSEC");
 }
 
-// The entries of SECOND beyond a tolerance or significant.
-std::vector<char> outliers(const Inputs& in, const Findings& f) {
-    std::vector<char> out(in.second.count(), 0);
-    for (const Beyond& b : f.beyond) out[b.at] = 1;
-    if (in.analysis != nullptr) {
-        for (const Analysis::Significant& s : in.analysis->significant) out[s.at] = 1;
-    }
-    return out;
-}
-
 long double factor_of(const Inputs& in, long double span) {
     std::vector<double> sizes;
-    SearchInOrder in_first(in.first, in.second);
-    for (std::size_t i = 0; i < in.second.count(); ++i) {
-        Pair p = pair_of(in_first.find(i), in.second[i], in.tolerances);
-        if (p.north && p.east) sizes.push_back(static_cast<double>(p.distance));
+    const Ledger& l = in.ledger;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (l[i].compared() && l[i].shown().has_distance()) sizes.push_back(static_cast<double>(l[i].shown().distance_value()));
     }
-    const Tolerances& t = in.tolerances;
+    const Tolerances& t = in.tolerances();
     DifferenceScale s = choose_scale(sizes, t.horizontal ? t.horizontal->metres() : 0, span / 40, span / 10);
     return s.px_per_metre > 0 ? nice_below(s.px_per_metre) : 1;
 }
 
 }  // namespace
 
-void write_dxf(std::FILE* stream, const Inputs& in, const Findings& f) {
+void write_dxf(std::FILE* stream, const Inputs& in) {
+    const Ledger& l = in.ledger;
+    const std::size_t first_count = l.first_table().count(), second_count = l.second_table().count();
     Extent x;
-    for (std::size_t i = 0; i < in.first.count(); ++i) x.take(in.first[i]);
-    for (std::size_t i = 0; i < in.second.count(); ++i) x.take(in.second[i]);
+    for (std::size_t e = 0; e < first_count; ++e) x.take(l.placed_first(static_cast<Entry>(e)));
+    for (std::size_t i = 0; i < second_count; ++i) x.take(l.second_table()[i]);
     const long double span = x.span(), factor = factor_of(in, span);
     const long double height = nice_below(span / 300), longest = span / 10;
     Drawing d(stream);
@@ -177,42 +168,41 @@ void write_dxf(std::FILE* stream, const Inputs& in, const Findings& f) {
     d.group(0, "SECTION");
     d.group(2, "ENTITIES");
 
-    SearchInOrder in_second(in.second, in.first);
-    for (std::size_t i = 0; i < in.first.count(); ++i) {
-        const Station& s = in.first[i];
+    for (std::size_t e = 0; e < first_count; ++e) {
+        Station s = l.placed_first(static_cast<Entry>(e));
         if (!placed(s)) continue;
-        bool both = in_second.find(i) != nullptr;
+        bool both = l.first_matched(static_cast<Entry>(e)) != Matched::only_first;
         d.station(both ? both_layer : first_layer, s);
         if (!both) d.text(labels_layer, s.easting + height, s.northing + height, height, shown_name(s));
     }
-    std::vector<char> outlier = outliers(in, f);
-    SearchInOrder in_first(in.first, in.second);
-    for (std::size_t i = 0; i < in.second.count(); ++i) {
-        const Station& s = in.second[i];
-        Pair p = pair_of(in_first.find(i), s, in.tolerances);
-        if (p.first == nullptr) {
+    // SECOND's rows come first, in its order.
+    for (std::size_t i = 0; i < second_count; ++i) {
+        const Row& r = l[i];
+        const Station& s = l.second(r);
+        if (!r.compared()) {
             if (!placed(s)) continue;
             d.station(second_layer, s);
             d.text(labels_layer, s.easting + height, s.northing + height, height, shown_name(s));
             continue;
         }
-        const Station& at = *p.first;
+        Station at = l.placed_first(r);
         if (!placed(at)) continue;
         std::string label(shown_name(s));
-        if (p.north && p.east) {
+        const Values& v = r.shown();
+        if (v.has_distance()) {
             // Toward SECOND: the opposite of FIRST minus SECOND; a blunder cut to the longest.
-            long double size = p.distance, drawn = std::min(size * factor, longest);
-            long double ue = size > 0 ? -p.d.east / size : 0, un = size > 0 ? -p.d.north / size : 0;
+            long double size = v.distance_value(), drawn = std::min(size * factor, longest);
+            long double ue = size > 0 ? -v.east / size : 0, un = size > 0 ? -v.north / size : 0;
             d.line(vectors_layer, at.easting, at.northing, at.easting + ue * drawn, at.northing + un * drawn);
-            label.append(" ").append(p.distance_text.view());
+            label.append(" ").append(distance_text(v).view());
         }
-        if (p.elevation) {
-            long double rise = std::clamp<long double>(-p.d.elevation * factor, -longest, longest);
+        if (v.has(elevation_formed)) {
+            long double rise = std::clamp<long double>(-v.elevation * factor, -longest, longest);
             d.line(bars_layer, at.easting + height, at.northing, at.easting + height, at.northing + rise);
-            if (!(p.north && p.east)) label.append(" dZ ").append(difference_text(p.d.elevation).view());
+            if (!v.has_distance()) label.append(" dZ ").append(difference_text(v.elevation).view());
         }
-        if (outlier[i]) d.circle(outliers_layer, at, 2 * height);
-        if (in.analysis != nullptr && fit_role(*in.analysis, i) == '-') d.circle(left_out_layer, at, 3 * height);
+        if (r.broken != none || r.significant != none) d.circle(outliers_layer, at, 2 * height);
+        if (r.role == FitRole::left_out) d.circle(left_out_layer, at, 3 * height);
         d.text(labels_layer, at.easting + height, at.northing + height, height, label);
     }
     d.text(labels_layer, x.e_min, x.n_min - 4 * height, 2 * height,

@@ -8,13 +8,12 @@
 // and size). Written by the run.
 #pragma once
 
-#include "check/findings.h"
-#include "check/report.h"
+#include "check/inputs.h"
 
 #include <cstdio>
 
 namespace check {
 
-void write_dxf(std::FILE* stream, const Inputs& in, const Findings& findings);
+void write_dxf(std::FILE* stream, const Inputs& in);
 
 }  // namespace check

@@ -27,7 +27,7 @@ public:
     Grid(long double x0, long double y0, long double width, long double height, long double size);
     Grid() = default;  // no cells, none occupied
 
-    // The cell of the position, which counts the station; may throw std::bad_alloc.
+    // The cell of the position, which counts the station.
     Cell& add_station(long double x, long double y);
 
     std::size_t occupied() const { return order_.size(); }

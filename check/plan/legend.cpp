@@ -3,7 +3,6 @@
 // pixels and its text after them, so that no two pieces meet.
 #include "check/plan/legend.h"
 
-#include "check/analysis/analysis.h"
 #include "check/number_text.h"
 #include "check/plan/labels.h"
 #include "check/plan/svg_text.h"
@@ -17,15 +16,15 @@ namespace {
 
 constexpr long double row_height = 18, text_indent = 92, font = 12, title_top = 22;
 
-enum Row {
+enum LegendRow {
     continued_row,  // a row's text that went on over the next line
     both_row, first_row, second_row, vector_row, bar_row, tolerance_row, significant_row, cut_row, far_row,
     label_row, dots_row, thinned_row, beyond_rest_row, significant_rest_row, one_file_rest_row, unplaced_row,
     left_out_row, fit_row
 };
 
-std::vector<Row> rows_shown(const PlanCounts& c, const Tolerances& t) {
-    std::vector<Row> shown = {both_row, first_row, second_row, vector_row, bar_row};
+std::vector<LegendRow> rows_shown(const PlanCounts& c, const Tolerances& t) {
+    std::vector<LegendRow> shown = {both_row, first_row, second_row, vector_row, bar_row};
     if (t.horizontal || t.vertical) shown.push_back(tolerance_row);
     if (c.significant > 0) shown.push_back(significant_row);
     if (c.cut) shown.push_back(cut_row);
@@ -69,7 +68,7 @@ void left_out_mark(TextOut& out, long double x, long double y, bool small) {
 namespace {
 
 // One group per row's sample, so that its pieces count as one.
-void sample(TextOut& out, Row row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
+void sample(TextOut& out, LegendRow row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
     if (row == continued_row) return;
     long double mid = y - 4;
     OneFileMarks one = one_file_marks(c.dots_thinned);
@@ -142,8 +141,8 @@ std::string labelled_kinds(const PlanCounts& c, const Tolerances& t) {
     return text;
 }
 
-std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const Inputs& in) {
-    const Tolerances& t = in.tolerances;
+std::string row_text(LegendRow row, const PlanCounts& c, const PlanScales& s, const Inputs& in) {
+    const Tolerances& t = in.tolerances();
     switch (row) {
     case both_row: return "station in both files, at its position in FIRST";
     case first_row: return "station only in FIRST";
@@ -159,9 +158,8 @@ std::string row_text(Row row, const PlanCounts& c, const PlanScales& s, const In
     case tolerance_row: return "red: beyond tolerance, " + tolerance_phrase(t);
     case significant_row: {
         std::string what = std::string(t.horizontal || t.vertical ? "magenta" : "red") + ": significant at 95 %";
-        if (in.options != nullptr && in.options->sigma) {
-            what += " (sigma of a coordinate " + metres(in.options->sigma->horizontal, 4) + ", of Z " +
-                    metres(in.options->sigma->vertical, 4) + ")";
+        if (const AnalysisOptions& an = in.options.analysis; an.sigma) {
+            what += " (sigma of a coordinate " + an.sigma->first.text() + " m, of Z " + an.vertical_sigma().text() + " m)";
         }
         return what + (t.horizontal || t.vertical ? ", within tolerance" : "");
     }
@@ -226,11 +224,11 @@ std::string fit_line(const RobustFit& r) {
 }
 
 // "by position: 2 pairs within 0.5000 m"
-std::string position_line(const Analysis& a, const Radius& radius) {
+std::string position_line(const Analysis& a, const LengthPair& radius) {
     std::size_t n = a.position_pairs.size();
     std::string line = "by position: " + grouped(n) + (n == 1 ? " pair" : " pairs") + " within " +
-                       metres(radius.horizontal, 4);
-    if (radius.vertical) line += ", " + metres(*radius.vertical, 4) + " vertically";
+                       radius.first.text() + " m";
+    if (radius.second) line += ", " + radius.second->text() + " m vertically";
     return line;
 }
 
@@ -244,7 +242,7 @@ void text_line(TextOut& out, long double x, long double y, std::string_view text
 
 void Legend::make_title(const Inputs& in, const Findings& f, long double x, long double right) {
     x_ = x, right_ = right;
-    const Tolerances& t = in.tolerances;
+    const Tolerances& t = in.tolerances();
     bool given = t.horizontal || t.vertical;
     const Counts& n = f.counts;
     std::string counts = grouped(n.first) + " in FIRST, " + grouped(n.second) + " in SECOND, " + grouped(n.compared) +
@@ -255,10 +253,8 @@ void Legend::make_title(const Inputs& in, const Findings& f, long double x, long
                                       std::string("SECOND: ").append(in.second_name),
                                       given ? "tolerances: " + tolerance_phrase(t) : "tolerances: none given",
                                       "stations: " + counts};
-    if (in.analysis != nullptr && in.analysis->fit) lines.push_back(fit_line(in.analysis->fit.value()));
-    if (in.analysis != nullptr && in.options != nullptr && in.options->match_radius) {
-        lines.push_back(position_line(*in.analysis, *in.options->match_radius));
-    }
+    if (in.fitted()) lines.push_back(fit_line(in.analysis.fit.value()));
+    if (in.options.analysis.match_radius) lines.push_back(position_line(in.analysis, *in.options.analysis.match_radius));
     for (const std::string& line : lines) {
         for (std::string& piece : broken_lines(line, font, right - x)) title_.push_back(std::move(piece));
     }
@@ -272,10 +268,10 @@ void Legend::add_row(int row, std::string_view text) {
 }
 
 void Legend::make(const Inputs& in, const PlanCounts& c, const PlanScales& s) {
-    const Tolerances& t = in.tolerances;
-    for (Row row : rows_shown(c, t)) add_row(row, row_text(row, c, s, in));
-    if (in.analysis != nullptr && in.analysis->fit) {
-        add_row(fit_row, std::string("after the ") + model_name(in.analysis->fit->fit.model) +
+    const Tolerances& t = in.tolerances();
+    for (LegendRow row : rows_shown(c, t)) add_row(row, row_text(row, c, s, in));
+    if (in.fitted()) {
+        add_row(fit_row, std::string("after the ") + model_name(in.analysis.fit->fit.model) +
                              " fit: FIRST's positions transformed onto SECOND, arrows and bars the residuals");
     }
     counts_ = c, scales_ = s;
@@ -301,7 +297,7 @@ void Legend::write(TextOut& out, long double top) const {
     out << "<g id=\"legend\">\n";
     long double y = top + 12;
     for (const auto& [row, text] : rows_) {
-        sample(out, static_cast<Row>(row), counts_, scales_, x_, y);
+        sample(out, static_cast<LegendRow>(row), counts_, scales_, x_, y);
         text_line(out, x_ + text_indent, y, text);
         y += row_height;
     }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "check/findings.h"
+#include "check/inputs.h"
 #include "check/plan/scale.h"
-#include "check/report.h"
 #include "check/text_out.h"
 
 #include <cstddef>
@@ -62,7 +62,7 @@ struct PlanScales {
 // reach past `right` goes on over the next.
 class Legend {
 public:
-    // Each may throw std::bad_alloc. The title first: the plot goes under it.
+    // The title first: the plot goes under it.
     void make_title(const Inputs& in, const Findings& f, long double x, long double right);
     void make(const Inputs& in, const PlanCounts& c, const PlanScales& s);
     // Below the title block's last line.

@@ -12,7 +12,7 @@
 // `drawn_whole` marks is thinned to one mark per cell of the picture.
 #include "check/plan/svg.h"
 
-#include "check/analysis/analysis.h"
+#include "check/ledger.h"
 #include "check/load.h"
 #include "check/plan/grid.h"
 #include "check/plan/labels.h"
@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,7 +86,7 @@ enum KindOf : std::size_t { beyond_kind, significant_kind, cut_kind, first_only_
 // A station whose position lies outside the site's fence: drawn as a
 // pointer at the frame's edge toward it.
 struct Far {
-    const Station* station;
+    Station station;
     long double metres;    // from the plot's centre
     long double ux, uy;    // the direction toward it in pixels (y down), of length 1
     bool beyond;           // compared, and beyond tolerance
@@ -111,7 +111,7 @@ struct Kind {
 
 class PlanView::Plan {
 public:
-    Plan(const Inputs& in, const Findings& f) : in_(in), f_(f) {}
+    Plan(const Inputs& in, const Findings& f) : in_(in), l_(in.ledger), f_(f) {}
     void lay_out();
     void write(std::FILE* stream);
 
@@ -149,22 +149,31 @@ private:
     void arrow(std::string_view kind, long double x0, long double y0, long double east, long double north,
                std::string_view name);
     void bar(std::string_view kind, long double x0, long double y0, long double elevation);
-    void pair_marks(const Pair& p, std::size_t entry);
-    unsigned significance(std::size_t entry) const { return significant_.empty() ? 0 : significant_[entry]; }
+    void pair_marks(std::size_t row);
+    // FIRST's station of the row as the analysis leaves it: moved by the fit,
+    // and under SECOND's name when it was paired by position.
+    Station at_first(const Row& r) const;
+    // FIRST's station e where the analysis leaves it, as at_first gives it.
+    Station first_at(std::size_t e) const;
+    bool first_compared(std::size_t e) const { return l_.first_matched(static_cast<Entry>(e)) != Matched::only_first; }
 
     TextOut out_{nullptr};
     const Inputs& in_;
+    const Ledger& l_;
     const Findings& f_;
     Extent ext_;
     SiteFence fence_{};
     std::vector<Far> far_;
-    std::vector<unsigned char> significant_;  // per entry of SECOND: its significant components
-    std::vector<std::size_t> left_whole_;     // left out of the fit, marked one by one (entries of SECOND)
+    std::vector<std::size_t> left_whole_;     // left out of the fit, marked one by one (rows)
     Grid left_cells_;                         // the others left out
     long double scale_ = 1, plot_w_ = 0, plot_h_ = 0, width_ = 0, height_ = 0, top_ = 0;
     DifferenceScale vectors_, bars_;
     PlanCounts counts_;
-    std::vector<Beyond> outliers_;  // cut, not beyond: largest first
+    struct Outlier {
+        long double size;
+        std::size_t row;
+    };
+    std::vector<Outlier> outliers_;  // cut, not beyond: largest first
     std::vector<std::size_t> ordinary_;
     std::vector<Kind> kinds_;  // by KindOf
     std::vector<Label> wanted_;
@@ -175,15 +184,27 @@ private:
 
 using Plan = PlanView::Plan;
 
+Station Plan::at_first(const Row& r) const {
+    Station s = l_.placed_first(r);
+    if (r.second != no_entry) std::memcpy(s.name, l_.second(r).name, sizeof s.name);
+    return s;
+}
+
+// Only a station paired by position needs its row: for its name in SECOND.
+Station Plan::first_at(std::size_t e) const {
+    auto entry = static_cast<Entry>(e);
+    if (l_.first_matched(entry) == Matched::by_position) return at_first(l_[l_.row_of_first(entry)]);
+    return l_.placed_first(entry);
+}
+
 // The plot's extent: every station drawn at its place, those of FIRST and
 // those only in SECOND, inside the site's fence.
 void Plan::frame() {
     std::vector<double> eastings, northings;
     auto each = [&](auto take) {
-        for (std::size_t i = 0; i < in_.first.count(); ++i) take(in_.first[i]);
-        SearchInOrder in_first(in_.first, in_.second);
-        for (std::size_t i = 0; i < in_.second.count(); ++i) {
-            if (in_first.find(i) == nullptr) take(in_.second[i]);
+        for (std::size_t e = 0; e < l_.first_table().count(); ++e) take(first_at(e));
+        for (std::size_t i = 0; i < l_.size(); ++i) {
+            if (l_[i].matched == Matched::only_second) take(l_.second(l_[i]));
         }
     };
     each([&](const Station& s) {
@@ -215,13 +236,13 @@ void Plan::frame() {
 // The scales, from every difference formed.
 void Plan::choose_scales() {
     std::vector<double> horizontal, vertical;
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        Pair p = pair_of(in_first.find(i), in_.second[i], in_.tolerances);
-        if (p.north && p.east) horizontal.push_back(static_cast<double>(p.distance));
-        if (p.elevation) vertical.push_back(std::fabs(p.d.elevation));
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (!l_[i].compared()) continue;
+        const Values& v = l_[i].shown();
+        if (v.has_distance()) horizontal.push_back(static_cast<double>(v.distance_value()));
+        if (v.has(elevation_formed)) vertical.push_back(std::fabs(v.elevation));
     }
-    const Tolerances& t = in_.tolerances;
+    const Tolerances& t = in_.tolerances();
     vectors_ = choose_scale(horizontal, t.horizontal ? t.horizontal->metres() : 0, typical_vector, longest_vector);
     bars_ = choose_scale(vertical, t.vertical ? t.vertical->metres() : 0, typical_bar, longest_bar);
 }
@@ -231,61 +252,59 @@ void Plan::sort_marks() {
     for (std::size_t k = 0; k < kinds; ++k) kinds_.emplace_back(new_grid());
     Kind &beyond = kinds_[beyond_kind], &cut = kinds_[cut_kind], &significant = kinds_[significant_kind];
     Kind &first_only = kinds_[first_only_kind], &second_only = kinds_[second_only_kind];
-    for (const Beyond& b : f_.beyond) {
-        const Station& s = *in_.first.find(in_.second[b.at].name);
-        if (shown(s)) beyond.add(b.at, x(s), y(s));
+    for (std::size_t b : f_.beyond) {
+        Station s = at_first(l_[b]);
+        if (shown(s)) beyond.add(b, x(s), y(s));
     }
     // The significant stations within tolerance, largest first.
-    if (in_.analysis != nullptr && !in_.analysis->significant.empty()) {
-        significant_.assign(in_.second.count(), 0);
-        for (const Analysis::Significant& g : in_.analysis->significant) {
-            significant_[g.at] = static_cast<unsigned char>(g.which);
-            Pair p = pair_of(in_.first, in_.second[g.at], in_.tolerances);
-            if (p.broken == none && shown(*p.first)) significant.add(g.at, x(*p.first), y(*p.first));
-        }
+    for (std::size_t g : f_.significant) {
+        Station s = at_first(l_[g]);
+        if (l_[g].broken == none && shown(s)) significant.add(g, x(s), y(s));
     }
-    SearchInOrder in_first(in_.first, in_.second);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        const Station& s = in_.second[i];
-        Pair p = pair_of(in_first.find(i), s, in_.tolerances);
-        if (p.first == nullptr) {
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        const Row& r = l_[i];
+        if (r.matched == Matched::only_second) {
+            const Station& s = l_.second(r);
             if (!placed(s)) ++counts_.unplaced;
             else if (!shown(s)) add_far(s, false);
             else second_only.add(i, x(s), y(s));
             continue;
         }
-        if (!placed(*p.first)) {
+        if (!r.compared()) continue;
+        Station first = at_first(r);
+        if (!placed(first)) {
             ++counts_.unplaced;
             continue;
         }
-        if (!shown(*p.first)) {
-            add_far(*p.first, p.broken != none);
+        if (!shown(first)) {
+            add_far(first, r.broken != none);
             continue;
         }
-        long double z = std::fabs(static_cast<long double>(p.d.elevation));
-        bool cut_vector = p.north && p.east && vectors_.cut(p.distance), cut_bar = p.elevation && bars_.cut(z);
+        const Values& v = r.shown();
+        long double z = std::fabs(static_cast<long double>(v.elevation)), distance = v.distance_value();
+        bool cut_vector = v.has_distance() && vectors_.cut(distance);
+        bool cut_bar = v.has(elevation_formed) && bars_.cut(z);
         counts_.cut = counts_.cut || cut_vector || cut_bar;
-        if (p.broken != none || significance(i) != 0) continue;
+        if (r.broken != none || r.significant != none) continue;
         if (cut_vector || cut_bar) {
-            outliers_.push_back({std::max(cut_vector ? p.distance : 0, cut_bar ? z : 0), i});
+            outliers_.push_back({std::max(cut_vector ? distance : 0, cut_bar ? z : 0), i});
         } else {
             ordinary_.push_back(i);
         }
     }
     std::stable_sort(outliers_.begin(), outliers_.end(),
-                     [](const Beyond& a, const Beyond& b) { return a.size > b.size; });
+                     [](const Outlier& a, const Outlier& b) { return a.size > b.size; });
     // Outliers past those drawn on their own are thinned with the ordinary marks.
     for (std::size_t k = 0; k < outliers_.size(); ++k) {
-        if (k < drawn_whole) cut.whole.push_back(outliers_[k].at);
-        else ordinary_.push_back(outliers_[k].at);
+        if (k < drawn_whole) cut.whole.push_back(outliers_[k].row);
+        else ordinary_.push_back(outliers_[k].row);
     }
-    SearchInOrder in_second(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count(); ++i) {
-        const Station& s = in_.first[i];
-        if (in_second.find(i) != nullptr) counts_.dots += shown(s);
+    for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
+        Station s = first_at(e);
+        if (first_compared(e)) counts_.dots += shown(s);
         else if (!placed(s)) ++counts_.unplaced;
         else if (!shown(s)) add_far(s, false);
-        else first_only.add(i, x(s), y(s));
+        else first_only.add(l_.row_of_first(static_cast<Entry>(e)), x(s), y(s));
     }
     counts_.ordinary = ordinary_.size();
     counts_.thinned = ordinary_.size() > drawn_whole;
@@ -295,7 +314,7 @@ void Plan::sort_marks() {
     counts_.significant = significant.count;
     counts_.significant_rest = significant.count - significant.whole.size();
     counts_.far = far_.size();
-    if (in_.analysis != nullptr && in_.analysis->fit) counts_.left_out = in_.analysis->fit->left_out;
+    if (in_.fitted()) counts_.left_out = in_.analysis.fit->left_out;
     counts_.one_file_rest = first_only.count - first_only.whole.size() + second_only.count - second_only.whole.size();
 }
 
@@ -339,7 +358,7 @@ void Plan::header() {
             ".far{fill:#333}\n"
             ".far.beyond{fill:#e00000}\n";
     // Significance has the beyond colour where no tolerance is given, one of its own beside it.
-    std::string_view significant = in_.tolerances.horizontal || in_.tolerances.vertical ? "#c000c0" : "#e00000";
+    std::string_view significant = in_.tolerances().horizontal || in_.tolerances().vertical ? "#c000c0" : "#e00000";
     out_ << "circle.significant{fill:" << significant << "}\n"
          << ".vector.significant{stroke:" << significant << ";marker-end:url(#arrow-significant)}\n"
          << ".bar.significant,.cut.significant{stroke:" << significant << "}\n"
@@ -476,16 +495,18 @@ void Plan::bar(std::string_view kind, long double x0, long double y0, long doubl
     out_ << "\"/>\n";
 }
 
-// The station's own arrow and bar (of an entry of SECOND); red where it
-// breaks that tolerance, in the significant colour where it is significant.
-void Plan::pair_marks(const Pair& p, std::size_t entry) {
-    long double x0 = x(*p.first), y0 = y(*p.first);
-    unsigned significant = significance(entry);
+// The row's own arrow and bar; red where it breaks that tolerance, in the
+// significant colour where it is significant.
+void Plan::pair_marks(std::size_t row) {
+    const Row& r = l_[row];
+    Station s = at_first(r);
+    long double x0 = x(s), y0 = y(s);
     auto kind = [&](unsigned component) {
-        return p.broken & component ? " beyond" : significant & component ? " significant" : "";
+        return r.broken & component ? " beyond" : r.significant & component ? " significant" : "";
     };
-    if (p.north && p.east) arrow(kind(horizontal), x0, y0, p.d.east, p.d.north, shown_name(in_.second[entry]));
-    if (p.elevation) bar(kind(vertical), x0, y0, p.d.elevation);
+    const Values& v = r.shown();
+    if (v.has_distance()) arrow(kind(horizontal), x0, y0, v.east, v.north, shown_name(l_.second(r)));
+    if (v.has(elevation_formed)) bar(kind(vertical), x0, y0, v.elevation);
 }
 
 // The cells of a dense site: the stations' dots, and the mean difference of
@@ -493,28 +514,27 @@ void Plan::pair_marks(const Pair& p, std::size_t entry) {
 void Plan::fill_cells() {
     if (counts_.dots_thinned) {
         dots_ = new_grid();
-        SearchInOrder in_second(in_.second, in_.first);
-        for (std::size_t i = 0; i < in_.first.count(); ++i) {
-            const Station& s = in_.first[i];
-            if (shown(s) && in_second.find(i) != nullptr) dots_.add_station(x(s), y(s));
+        for (std::size_t e = 0; e < l_.first_table().count(); ++e) {
+            Station s = first_at(e);
+            if (shown(s) && first_compared(e)) dots_.add_station(x(s), y(s));
         }
     }
     if (!counts_.thinned) return;
     means_ = new_grid();
     for (std::size_t i : ordinary_) {
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        Cell& c = means_.add_station(x(*p.first), y(*p.first));
-        if (p.north && p.east) ++c.vectors, c.east += p.d.east, c.north += p.d.north;
-        if (p.elevation) ++c.bars, c.elevation += p.d.elevation;
+        Station s = at_first(l_[i]);
+        const Values& v = l_[i].shown();
+        Cell& c = means_.add_station(x(s), y(s));
+        if (v.has_distance()) ++c.vectors, c.east += v.east, c.north += v.north;
+        if (v.has(elevation_formed)) ++c.bars, c.elevation += v.elevation;
     }
 }
 
 void Plan::stations() {
     out_ << "<g id=\"stations\">\n";
-    SearchInOrder in_second(in_.second, in_.first);
-    for (std::size_t i = 0; i < in_.first.count() && !counts_.dots_thinned; ++i) {
-        const Station& s = in_.first[i];
-        if (shown(s) && in_second.find(i) != nullptr) station_dot("both", x(s), y(s), "2.5", shown_name(s));
+    for (std::size_t e = 0; e < l_.first_table().count() && !counts_.dots_thinned; ++e) {
+        Station s = first_at(e);
+        if (shown(s) && first_compared(e)) station_dot("both", x(s), y(s), "2.5", shown_name(s));
     }
     for (std::size_t c = 0; c < dots_.occupied(); ++c) {
         station_dot("both mean", dots_[c].mean_x(), dots_[c].mean_y(), "1.5", "");
@@ -525,7 +545,7 @@ void Plan::stations() {
 void Plan::ordinary() {
     out_ << "<g id=\"ordinary\">\n";
     for (std::size_t i = 0; i < ordinary_.size() && !counts_.thinned; ++i) {
-        pair_marks(pair_of(in_.first, in_.second[ordinary_[i]], in_.tolerances), ordinary_[i]);
+        pair_marks(ordinary_[i]);
     }
     for (std::size_t k = 0; k < means_.occupied(); ++k) {
         const Cell& c = means_[k];
@@ -545,7 +565,6 @@ void Plan::one_file() {
     out_ << "<g id=\"one-file\">\n";
     for (KindOf k : {first_only_kind, second_only_kind}) {
         const Kind& kind = kinds_[k];
-        const StationTable& table = k == first_only_kind ? in_.first : in_.second;
         OneFileMarks one = one_file_marks(counts_.dots_thinned);
         auto mark = [&](long double cx, long double cy, std::string_view name) {
             if (k == first_only_kind) {
@@ -558,7 +577,10 @@ void Plan::one_file() {
             }
             end_element(k == first_only_kind ? "circle" : "rect", name);
         };
-        for (std::size_t i : kind.whole) mark(x(table[i]), y(table[i]), shown_name(table[i]));
+        for (std::size_t i : kind.whole) {
+            Station s = k == first_only_kind ? at_first(l_[i]) : l_.second(l_[i]);
+            mark(x(s), y(s), shown_name(s));
+        }
         for (std::size_t c = 0; c < kind.rest.occupied(); ++c) mark(kind.rest[c].mean_x(), kind.rest[c].mean_y(), "");
     }
     out_ << "</g>\n";
@@ -570,17 +592,17 @@ void Plan::one_file() {
 // plot to be seen between them.
 void Plan::sort_left_out() {
     if (counts_.left_out == 0) return;
-    std::vector<char> labelled(in_.second.count(), 0);
+    std::vector<char> labelled(l_.size(), 0);
     for (const Label& l : wanted_) {
         if (l.entry >= 0) labelled[static_cast<std::size_t>(l.entry)] = 1;
     }
     left_cells_ = new_grid(left_out_cell);
-    for (std::size_t i = 0; i < in_.second.count(); ++i) {
-        if (fit_role(*in_.analysis, i) != '-') continue;
-        const Station* s = in_.first.find(in_.second[i].name);
-        if (s == nullptr || !shown(*s)) continue;
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_[i].role != FitRole::left_out) continue;
+        Station s = at_first(l_[i]);
+        if (!shown(s)) continue;
         if (counts_.left_out <= most_labels || labelled[i]) left_whole_.push_back(i);
-        else left_cells_.add_station(x(*s), y(*s));
+        else left_cells_.add_station(x(s), y(s));
     }
     counts_.left_out_drawn = left_whole_.size();
     counts_.left_out_cells = left_cells_.occupied() > 0;
@@ -591,7 +613,7 @@ void Plan::left_out() {
     if (counts_.left_out == 0) return;
     out_ << "<g id=\"left-out\">\n";
     for (std::size_t i : left_whole_) {
-        const Station& s = *in_.first.find(in_.second[i].name);
+        Station s = at_first(l_[i]);
         left_out_mark(out_, x(s), y(s), false);
         out_ << '\n';
     }
@@ -612,9 +634,9 @@ void Plan::compared(const Kind& kind, const char* layer, std::string_view dot, s
     }
     for (auto it = kind.whole.rbegin(); it != kind.whole.rend(); ++it) {
         std::size_t i = *it;
-        Pair p = pair_of(in_.first, in_.second[i], in_.tolerances);
-        station_dot(dot, x(*p.first), y(*p.first), dot == "both" ? "2.5" : "3", shown_name(in_.second[i]));
-        pair_marks(p, i);
+        Station s = at_first(l_[i]);
+        station_dot(dot, x(s), y(s), dot == "both" ? "2.5" : "3", shown_name(l_.second(l_[i])));
+        pair_marks(i);
     }
     out_ << "</g>\n";
 }
@@ -622,7 +644,7 @@ void Plan::compared(const Kind& kind, const char* layer, std::string_view dot, s
 void Plan::add_far(const Station& s, bool beyond) {
     long double ce = ext_.e_min + plot_w_ / scale_ / 2, cn = ext_.n_max - plot_h_ / scale_ / 2;
     long double de = s.easting - ce, dn = s.northing - cn, metres = std::hypot(de, dn);
-    far_.push_back({&s, metres, de / metres, -dn / metres, beyond});
+    far_.push_back({s, metres, de / metres, -dn / metres, beyond});
 }
 
 // The point `inset` pixels inside the frame on the way from the plot's
@@ -646,7 +668,7 @@ void Plan::far_marks() {
         out_ << "<path class=\"far" << (f.beyond ? " beyond" : "") << "\" d=\"M" << px(tip.x).view() << ',' << px(tip.y).view() << 'L'
              << px(base.x - f.uy * 5).view() << ',' << px(base.y + f.ux * 5).view() << 'L'
              << px(base.x + f.uy * 5).view() << ',' << px(base.y - f.ux * 5).view() << "z\"";
-        end_element("path", shown_name(*f.station));
+        end_element("path", shown_name(f.station));
     }
     out_ << "</g>\n";
 }
@@ -660,7 +682,7 @@ void Plan::choose_labels() {
         for (std::size_t k = 0; k < far_.size() && wanted.size() < most_labels; ++k) {
             const Far& f = far_[k];
             bool km = f.metres >= 1000;
-            std::string text(shown_name(*f.station));
+            std::string text(shown_name(f.station));
             text.append(" ").append(decimal_text(km ? f.metres / 1000 : f.metres, 1).view()).append(km ? " km" : " m");
             Point at = far_point(f, 6);
             Segment none_drawn{at.x, at.y, at.x, at.y};
@@ -671,20 +693,20 @@ void Plan::choose_labels() {
         if (k == cut_kind) far_labels();
         for (std::size_t i : kinds_[k].whole) {
             if (wanted.size() == most_labels) break;
-            const Station& s = in_.second[i];
-            Pair p = pair_of(in_.first, s, in_.tolerances);
-            std::string text(shown_name(s));
-            if (p.north && p.east && vectors_.cut(p.distance)) {
-                text.append(" ").append(decimal_text(p.distance).view()).append(" m");
+            const Row& r = l_[i];
+            const Values& v = r.shown();
+            std::string text(shown_name(l_.second(r)));
+            if (v.has_distance() && vectors_.cut(v.distance_value())) {
+                text.append(" ").append(decimal_text(v.distance_value()).view()).append(" m");
             }
-            if (p.elevation && bars_.cut(std::fabs(p.d.elevation))) {
-                text.append(" dZ ").append(difference_text(p.d.elevation).view());
+            if (v.has(elevation_formed) && bars_.cut(std::fabs(v.elevation))) {
+                text.append(" dZ ").append(difference_text(v.elevation).view());
             }
-            long double x0 = x(*p.first), y0 = y(*p.first);
+            Station s = at_first(r);
+            long double x0 = x(s), y0 = y(s);
             Segment none_drawn{x0, y0, x0, y0};
-            wanted.push_back({std::move(text), x0, y0,
-                              p.north && p.east ? arrow_at(x0, y0, p.d.east, p.d.north) : none_drawn,
-                              p.elevation ? bar_at(x0, y0, p.d.elevation) : none_drawn,
+            wanted.push_back({std::move(text), x0, y0, v.has_distance() ? arrow_at(x0, y0, v.east, v.north) : none_drawn,
+                              v.has(elevation_formed) ? bar_at(x0, y0, v.elevation) : none_drawn,
                               static_cast<std::int64_t>(i)});
         }
     }
@@ -749,15 +771,9 @@ PlanView::PlanView(const Inputs& in, const Findings& findings) : in_(in), findin
 
 PlanView::~PlanView() = default;
 
-bool PlanView::lay_out() {
-    try {
-        plan_.reset(new Plan(in_, findings_));
-        plan_->lay_out();
-        return true;
-    } catch (const std::bad_alloc&) {
-        plan_.reset();
-        return false;
-    }
+void PlanView::lay_out() {
+    plan_.reset(new Plan(in_, findings_));
+    plan_->lay_out();
 }
 
 void PlanView::write(std::FILE* stream) { plan_->write(stream); }

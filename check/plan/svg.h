@@ -8,7 +8,7 @@
 #pragma once
 
 #include "check/findings.h"
-#include "check/report.h"
+#include "check/inputs.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,8 +21,7 @@ class PlanView {
 public:
     PlanView(const Inputs& in, const Findings& findings);
     ~PlanView();
-    // False when no memory could be had.
-    bool lay_out();
+    void lay_out();
     // Once laid out.
     void write(std::FILE* stream);
 

@@ -184,19 +184,21 @@ TEST(Csv, OneRowPerStationOfEitherFile) {
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n");
     std::vector<Row> rows = csv_rows(csv);
-    ASSERT_EQ(rows.size(), 48u + 2u) << "all of SECOND, then what only FIRST has";
-    std::size_t compared = 0, only_second = 0, only_first = 0, beyond = 0;
+    ASSERT_EQ(rows.size(), 48u + 3u) << "all of SECOND, then what FIRST has that is not compared";
+    std::size_t compared = 0, only_second = 0, only_first = 0, not_compared = 0, beyond = 0;
     for (const Row& row : rows) {
         compared += row.status == "compared";
         only_second += row.status == "only-second";
         only_first += row.status == "only-first";
+        not_compared += row.status == "not-compared";
         beyond += !row.beyond.empty();
     }
     EXPECT_EQ(compared, 46u);
     EXPECT_EQ(only_second, 2u);
     EXPECT_EQ(only_first, 2u);
+    EXPECT_EQ(not_compared, 1u) << "the later T4 of FIRST: only the first station of a name is compared";
     EXPECT_EQ(beyond, 17u);
-    EXPECT_EQ(rows.back().status, "only-first");
+    EXPECT_EQ(rows.back().status, "only-first") << "FIRST's rows in its order";
     // Each row carries the station's coordinates in both files, as written there.
     std::vector<std::string> all = lines(csv, "\r\n");
     for (const char* row : {"MH2,compared,-0.1875,0.3120,0.0460,0.3640,horizontal+vertical,512497.9318,4203308.4833,105.1403,"

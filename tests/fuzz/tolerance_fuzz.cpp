@@ -1,7 +1,7 @@
 // Fuzzes the tolerances of stadiff-check: any text is taken or refused
 // without harm; a tolerance taken reads back from its own exact text as the
 // same tolerance, passes itself cut to 4 decimals and stops 0.0001 more.
-#include "check/tolerance.h"
+#include "check/length.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,10 +37,10 @@ std::string one_more(std::string text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     if (text.find('\0') != std::string::npos) return 0;  // no argument holds one
-    std::optional<check::Tolerance> t = check::Tolerance::parse(text);
+    std::optional<check::Length> t = check::Length::parse(text);
     if (!t) return 0;
     const std::string& exact = t->text();
-    std::optional<check::Tolerance> again = check::Tolerance::parse(exact);
+    std::optional<check::Length> again = check::Length::parse(exact);
     expect(again && again->text() == exact, "its text reads back", text);
     expect(again->metres() == t->metres(), "the same double", text);
     std::string cut = exact.substr(0, exact.find('.') + 5);

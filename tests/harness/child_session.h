@@ -22,7 +22,7 @@ struct ParentEnds {
     bool feed_is_terminal = false;  // a terminal stays open, as for a user
     Fd capture;               // standard output: a pipe or a terminal
     Fd screen;                // the input terminal when output goes elsewhere
-    Fd errors;                // standard error: always a pipe
+    Fd errors;                // standard error: a pipe or a terminal
 };
 
 class ChildSession final : public Session {

@@ -38,6 +38,7 @@ struct Plumbing {
     ChildEnds child;
     ParentEnds parent;
     Fd out_file;  // standard output redirected to a temporary file
+    Fd err_file;  // standard error likewise
 };
 
 // Everything the child needs, prepared before fork so that the child only
@@ -191,11 +192,25 @@ std::string connect_output(const Invocation& call, const std::string& cwd, Plumb
     return "unknown output mode";
 }
 
+std::string connect_errors(const Invocation& call, Plumbing& p) {
+    switch (call.errors) {
+    case Errors::pipe:
+        return make_pipe(p.parent.errors, p.child.err) ? "" : "cannot make the error pipe";
+    case Errors::file:
+        p.err_file = temp_file("");
+        p.child.err = duplicate(p.err_file);
+        return p.child.err.is_open() ? "" : "cannot make the error file";
+    case Errors::terminal:
+        return make_terminal(p.parent.errors, p.child.err, Terminal::plain) ? "" : "cannot open a pseudo-terminal";
+    }
+    return "unknown error mode";
+}
+
 std::string connect(const Invocation& call, const std::string& cwd, Plumbing& p) {
     Fd terminal;
     std::string failure = connect_input(call, p, terminal);
     if (failure.empty()) failure = connect_output(call, cwd, p, terminal);
-    if (failure.empty() && !make_pipe(p.parent.errors, p.child.err)) failure = "cannot make the error pipe";
+    if (failure.empty()) failure = connect_errors(call, p);
     p.parent.screen = std::move(terminal);  // the input terminal, unless output took it
     return failure;
 }
@@ -302,6 +317,7 @@ Result run(const Invocation& call) {
     if (call.interact) call.interact(session);
     Result r = session.finish();
     if (p.out_file.is_open()) r.out = read_back(p.out_file);
+    if (p.err_file.is_open()) r.err = read_back(p.err_file);
     return r;
 }
 

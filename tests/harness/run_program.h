@@ -55,6 +55,13 @@ enum class Terminal { plain, standard };
 //   closed_pipe: a pipe whose reader is closed before the program starts.
 enum class Output { automatic, file, pipe, terminal, closed_pipe };
 
+// Where standard error goes; Result::err holds what reached it.
+//   pipe:     a pipe drained as the program runs.
+//   file:     a temporary file, read back at the end.
+//   terminal: a pseudo-terminal of its own (output not translated), as a
+//             user's screen while standard output is redirected.
+enum class Errors { pipe, file, terminal };
+
 class Session;
 
 // Every member has an initializer, so designated initializers may name any few.
@@ -64,6 +71,7 @@ struct Invocation {
     Input input = Input::file;
     Terminal terminal = Terminal::plain;
     Output output = Output::automatic;
+    Errors errors = Errors::pipe;
     // Sends standard output to this file (created or truncated; relative to
     // the child's working directory) instead of capturing it, e.g. "/dev/full".
     // Result::out then stays empty, as with closed_pipe.

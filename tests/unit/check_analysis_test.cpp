@@ -35,7 +35,7 @@ struct PositionCase {
 };
 
 TEST(PositionMatch, UniqueMutualPairsOnly) {
-    const Radius half{0.5, {}};
+    const Radius half{5000, {}};
     const std::vector<PositionCase> cases = {
         {"two renamed stations",
          {{1000, 2000, 100, true}, {1100, 2000, 100, true}},
@@ -64,15 +64,15 @@ TEST(PositionMatch, UniqueMutualPairsOnly) {
         {"beyond the vertical radius",
          {{1000, 2000, 100, true}},
          {{1000.1, 2000, 100.3, true}},
-         Radius{0.5, 0.2}, {}, {}},
+         Radius{5000, 2000}, {}, {}},
         {"within the vertical radius",
          {{1000, 2000, 100, true}},
          {{1000.1, 2000, 100.2, true}},
-         Radius{0.5, 0.2}, {{0, 0}}, {}},
+         Radius{5000, 2000}, {{0, 0}}, {}},
         {"no elevation, a vertical radius",
          {{1000, 2000, 100, false}},
          {{1000.1, 2000, 100, true}},
-         Radius{0.5, 0.2}, {}, {}},
+         Radius{5000, 2000}, {}, {}},
         {"no elevation, no vertical radius",
          {{1000, 2000, 100, false}},
          {{1000.1, 2000, 100, true}},
@@ -81,7 +81,7 @@ TEST(PositionMatch, UniqueMutualPairsOnly) {
     };
     for (const PositionCase& c : cases) {
         PositionMatches m;
-        ASSERT_TRUE(check::match_by_position(c.first, c.second, c.radius, &m)) << c.what;
+        check::match_by_position(c.first, c.second, c.radius, &m);
         EXPECT_EQ(pairs_of(m), c.pairs) << c.what;
         std::vector<std::pair<std::size_t, std::vector<std::size_t>>> ambiguous;
         for (const auto& a : m.ambiguous) ambiguous.emplace_back(a.first, a.seconds);
@@ -102,9 +102,9 @@ TEST(PositionMatch, TheGridAgreesWithASearchOfAllPairs) {
             first.push_back(p);
             if (i % 3 != 0) second.push_back({p.e + near(random), p.n + near(random), 100, true});
         }
-        Radius radius{0.5, {}};
+        Radius radius{5000, {}};
         PositionMatches m;
-        ASSERT_TRUE(check::match_by_position(first, second, radius, &m));
+        check::match_by_position(first, second, radius, &m);
         std::vector<std::pair<std::size_t, std::size_t>> expected;
         for (std::size_t i = 0; i < first.size(); ++i) {
             std::size_t found = 0, only = 0;
@@ -210,13 +210,13 @@ TEST(Bands, TheBoundsBelongToTheLowerBand) {
     };
     // 0.01005 m: shown values above 100 tenths are beyond, above 201 beyond twice.
     check::Bands odd{100, 201};
-    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(v);
+    for (double v : {100.0, 101.0, 201.0, 202.0}) odd.add(odd.band_of(v));
     EXPECT_EQ(odd.within, 1u);
     EXPECT_EQ(odd.up_to_twice, 2u);
     EXPECT_EQ(odd.beyond_twice, 1u);
     for (const Case& c : cases) {
         check::Bands b{c.tolerance, 2 * c.tolerance};
-        b.add(c.value);
+        b.add(b.band_of(c.value));
         std::size_t got[3] = {b.within, b.up_to_twice, b.beyond_twice};
         EXPECT_EQ(got[c.band], 1u) << c.value << " at " << c.tolerance;
         EXPECT_EQ(b.count(), 1u);

@@ -2,9 +2,11 @@
 // computed here by the two-pass textbook route, the counts of stations in
 // one file or repeated, and the stations beyond tolerance in their order.
 #include "check/findings.h"
+#include "check/ledger.h"
 #include "check/number_text.h"
 #include "check/statistics.h"
 
+#include "ledger_of.h"
 #include "station_of.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +28,8 @@ constexpr double missing = check::missing;
 // Tolerances as written on the command line; nullptr for none.
 check::Tolerances tolerances(const char* horizontal, const char* vertical) {
     check::Tolerances t;
-    if (horizontal) t.horizontal = check::Tolerance::parse(horizontal);
-    if (vertical) t.vertical = check::Tolerance::parse(vertical);
+    if (horizontal) t.horizontal = check::Length::parse(horizontal);
+    if (vertical) t.vertical = check::Length::parse(vertical);
     return t;
 }
 
@@ -120,8 +122,8 @@ struct Tables {
 
 TEST(Findings, CountsAndStatisticsFollowTheFirstStationOfEachName) {
     Tables t;
-    Findings f;
-    ASSERT_TRUE(check::find(t.first, t.second, {}, &f));
+    LedgerOf run(t.first, t.second, {});
+    const Findings& f = run.findings;
     EXPECT_EQ(f.counts.first, 5u);
     EXPECT_EQ(f.counts.second, 5u);
     EXPECT_EQ(f.counts.compared, 4u);
@@ -134,14 +136,41 @@ TEST(Findings, CountsAndStatisticsFollowTheFirstStationOfEachName) {
     expect_summary(f.elevation, {10 - 10.005, 10 - 9.99, 0}, "elevation: C has none");
     // Each distance from dN and dE as shown, itself at 4 decimals.
     expect_summary(f.distance, {0.0224, 0.05, 0.01, 0}, "horizontal");
-    EXPECT_EQ(f.east.largest_at(), 1u);
+    EXPECT_EQ(f.east.largest_at(), 1u) << "the row of SECOND's B";
     EXPECT_TRUE(f.beyond.empty()) << "no tolerance, nothing beyond";
+}
+
+// A row per station of both files: SECOND's in its order, then FIRST's not
+// compared in its order, the later A of FIRST among them.
+TEST(Ledger, ARowForEveryStationOfBothFiles) {
+    Tables t;
+    LedgerOf run(t.first, t.second, {});
+    using check::Matched;
+    using check::no_entry;
+    const struct {
+        check::Entry first, second;
+        Matched matched;
+    } rows[] = {
+        {0, 0, Matched::by_name},       {1, 1, Matched::by_name},      {2, 2, Matched::by_name},
+        {no_entry, 3, Matched::only_second}, {1, 4, Matched::by_name}, {3, no_entry, Matched::only_first},
+        {4, no_entry, Matched::not_compared},
+    };
+    ASSERT_EQ(run.ledger.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(run.ledger[i].first, rows[i].first) << i;
+        EXPECT_EQ(run.ledger[i].second, rows[i].second) << i;
+        EXPECT_EQ(run.ledger[i].matched, rows[i].matched) << i;
+    }
+    EXPECT_EQ(run.ledger.row_of_first(1), 1u) << "B's first row";
+    EXPECT_EQ(run.ledger.first_names.repeated.size(), 1u);
+    EXPECT_EQ(run.ledger.first_names.repeated[0].times, 2u);
+    EXPECT_EQ(run.ledger.second_names.only.size(), 1u);
 }
 
 TEST(Findings, StationsBeyondToleranceComeLargestFirst) {
     struct Case {
         check::Tolerances tolerances;
-        std::vector<std::pair<std::size_t, unsigned>> beyond;  // entry of SECOND, what it breaks
+        std::vector<std::pair<std::size_t, unsigned>> beyond;  // row (entry of SECOND), what it breaks
     };
     using check::horizontal;
     using check::vertical;
@@ -154,13 +183,12 @@ TEST(Findings, StationsBeyondToleranceComeLargestFirst) {
     };
     Tables t;
     for (const Case& c : cases) {
-        Findings f;
-        ASSERT_TRUE(check::find(t.first, t.second, c.tolerances, &f));
+        LedgerOf run(t.first, t.second, c.tolerances);
+        const Findings& f = run.findings;
         ASSERT_EQ(f.beyond.size(), c.beyond.size());
         for (std::size_t i = 0; i < c.beyond.size(); ++i) {
-            EXPECT_EQ(f.beyond[i].at, c.beyond[i].first) << i;
-            EXPECT_EQ(check::pair_of(t.first, t.second[f.beyond[i].at], c.tolerances).broken, c.beyond[i].second)
-                << i;
+            EXPECT_EQ(f.beyond[i], c.beyond[i].first) << i;
+            EXPECT_EQ(run.ledger[f.beyond[i]].broken, c.beyond[i].second) << i;
         }
     }
 }
@@ -182,17 +210,17 @@ TEST(Findings, TheHorizontalDistanceOfTheShownDifferences) {
         StationTable first, second;
         first.add(station("P", 200000 + c.de, 3000000 + c.dn, 10));
         second.add(station("P", 200000, 3000000, 10));
-        check::Pair p = check::pair_of(first, second[0], {});
-        ASSERT_TRUE(p.north && p.east);
-        EXPECT_EQ(p.distance_text.view(), c.distance) << c.dn << " " << c.de;
-        EXPECT_EQ(check::decimal_text(p.distance).view(), c.distance) << "the number shows as the text";
+        check::Values v = check::values_of(first[0], second[0]);
+        ASSERT_TRUE(v.has_distance());
+        EXPECT_EQ(check::distance_text(v).view(), c.distance) << c.dn << " " << c.de;
+        EXPECT_EQ(check::decimal_text(v.distance_value()).view(), c.distance) << "the number shows as the text";
     }
 }
 
 TEST(Findings, NoStationAtAllGivesEmptySummaries) {
     StationTable first, second;
-    Findings f;
-    ASSERT_TRUE(check::find(first, second, tolerances("0.01", "0.01"), &f));
+    LedgerOf run(first, second, tolerances("0.01", "0.01"));
+    const Findings& f = run.findings;
     EXPECT_EQ(f.counts.compared, 0u);
     EXPECT_EQ(f.north.count(), 0u);
     EXPECT_EQ(f.distance.rms(), 0.0L);

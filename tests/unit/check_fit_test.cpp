@@ -150,7 +150,7 @@ TEST(Fit, NoiseFreeEachModelRecoversItsParametersAndLeavesOutTheThreeMoved) {
         SCOPED_TRACE(check::model_name(c.model));
         Site s = site(c.truth, 0, false);
         RobustFit r;
-        ASSERT_TRUE(check::fit_robustly(s.observations, {c.model, {}, {}, {}}, &r));
+        check::fit_robustly(s.observations, {c.model, {}, {}, {}}, &r);
         ASSERT_EQ(r.outcome, RobustFit::solved);
         EXPECT_EQ(left_out(r), s.moved);
         expect_parameters(r, c.truth, 1e-9, 1e-6, 1e-6);
@@ -169,7 +169,7 @@ TEST(Fit, ThroughFilesWithinWhatRoundingAllows) {
         SCOPED_TRACE(check::model_name(c.model));
         Site s = site(c.truth, 0, true);
         RobustFit r;
-        ASSERT_TRUE(check::fit_robustly(s.observations, {c.model, 100, 100, {}}, &r));
+        check::fit_robustly(s.observations, {c.model, 100, 100, {}}, &r);
         ASSERT_EQ(r.outcome, RobustFit::solved);
         EXPECT_EQ(left_out(r), s.moved);
         expect_parameters(r, c.truth, 0.0001, c.model == Model::similarity ? 0.1 : 0.01, 0.05);
@@ -185,11 +185,11 @@ TEST(Fit, NamedStableStationsAreFittedWithoutTheLoop) {
     FitChoice choice{Model::helmert, {}, {}, std::vector<char>(s.observations.size(), 1)};
     for (std::size_t i : s.moved) choice.stable[i] = 0;
     RobustFit r;
-    ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+    check::fit_robustly(s.observations, choice, &r);
     EXPECT_EQ(left_out(r), s.moved);
     expect_parameters(r, truth, 1e-9, 1e-6, 1e-6);
     choice.stable[5] = 1;
-    ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+    check::fit_robustly(s.observations, choice, &r);
     EXPECT_GT(std::fabs(r.fit.shift[0].value - 0.120), 0.001);
 }
 
@@ -339,7 +339,7 @@ TEST(Fit, AgreesWithGaussNewtonOnTheNormalEquations) {
         Site s = site(c.truth, 0.003, false, 11);
         RobustFit r;
         FitChoice choice{c.model, 200, 200, {}};
-        ASSERT_TRUE(check::fit_robustly(s.observations, choice, &r));
+        check::fit_robustly(s.observations, choice, &r);
         ASSERT_EQ(r.outcome, RobustFit::solved);
         EXPECT_EQ(left_out(r), s.moved);
         long double centroid[3];
@@ -430,7 +430,7 @@ TEST(Fit, TroubleTheLoopAndTheGeometryReport) {
     };
     for (const Case& c : cases) {
         RobustFit r;
-        ASSERT_TRUE(check::fit_robustly(c.obs, {c.model, 100, 100, {}}, &r)) << c.what;
+        check::fit_robustly(c.obs, {c.model, 100, 100, {}}, &r);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
     }
 }
@@ -440,13 +440,13 @@ TEST(Fit, ThePlaneModelsFitZOnlyWhereBothFilesHoldIt) {
     Site s = site(truth, 0, false);
     for (std::size_t i = 0; i < s.observations.size(); i += 2) s.observations[i].vertical = false;
     RobustFit r;
-    ASSERT_TRUE(check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r));
+    check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r);
     EXPECT_EQ(left_out(r), s.moved);
     EXPECT_TRUE(r.fit.vertical);
     EXPECT_EQ(r.fit.observations, 2 * 37u + 17u);  // Z on the 20 odd stations, 3 of them moved
     EXPECT_NEAR(r.fit.shift[2].value, 0.030, 1e-9);
     for (Observation& o : s.observations) o.vertical = false;
-    ASSERT_TRUE(check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r));
+    check::fit_robustly(s.observations, {Model::helmert, 100, 100, {}}, &r);
     EXPECT_FALSE(r.fit.vertical);
     EXPECT_EQ(r.fit.unknowns, 4u);
 }
@@ -522,7 +522,7 @@ TEST(Fit, OnASimulatedSiteWithoutAToleranceExactlyTheMoversAreLeftOut) {
                 movers.push_back(i);
             }
             RobustFit r;
-            ASSERT_TRUE(check::fit_robustly(obs, {c.model, {}, {}, {}}, &r));
+            check::fit_robustly(obs, {c.model, {}, {}, {}}, &r);
             ASSERT_EQ(r.outcome, RobustFit::solved);
             EXPECT_EQ(left_out(r), movers);
             EXPECT_NEAR(r.fit.sigma0_horizontal, noise.plan * std::sqrt(2.0), 0.05 * noise.plan);
@@ -563,7 +563,7 @@ TEST(Fit, ABlockThatMovedTogetherIsLeftOutUpTo45PerCent) {
                 block.push_back(i);
             }
             RobustFit r;
-            ASSERT_TRUE(check::fit_robustly(obs, {model, {}, {}, {}}, &r));
+            check::fit_robustly(obs, {model, {}, {}, {}}, &r);
             if (share > 0.5) {
                 EXPECT_EQ(r.outcome, RobustFit::no_majority) << r.left_out << " left out, sigma0 " << r.fit.sigma0_horizontal << " " << r.fit.sigma0_vertical << " rounds " << r.rounds;
                 continue;
@@ -602,7 +602,7 @@ TEST(Fit, AChangeOfTheShiftCarriesAnotherStationBeyondTheTolerance) {
     add(-0.300);  // moved
     add(0.0105);  // within 0.01 of a shift near +0.001, beyond once the shift is -0.0034
     RobustFit r;
-    ASSERT_TRUE(check::fit_robustly(obs, {Model::shift, 100, 100, {}}, &r));
+    check::fit_robustly(obs, {Model::shift, 100, 100, {}}, &r);
     ASSERT_EQ(r.outcome, RobustFit::solved);
     EXPECT_EQ(left_out(r), (std::vector<std::size_t>{9, 10}));
     EXPECT_NEAR(r.fit.shift[0].value, -(5 * 0.001 - 4 * 0.009) / 9, 1e-9);

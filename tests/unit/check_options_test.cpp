@@ -164,16 +164,18 @@ TEST(Options, TheAnalysisOptions) {
                      "A", "B"},
                     &o),
               -1);
-    EXPECT_EQ(o.analysis.match_radius->horizontal, 0.5);
-    EXPECT_FALSE(o.analysis.match_radius->vertical) << "no vertical radius unless given";
+    EXPECT_EQ(o.analysis.match_radius->first.text(), "0.5000");
+    EXPECT_FALSE(o.analysis.match_radius->second) << "no vertical radius unless given";
+    EXPECT_EQ(o.analysis.radius().horizontal, 5000);
+    EXPECT_FALSE(o.analysis.radius().vertical);
     EXPECT_EQ(*o.analysis.fit, check::Model::similarity);
     EXPECT_EQ(o.analysis.stable, "S.TXT");
-    EXPECT_EQ(o.analysis.sigma->horizontal, 0.003);
-    EXPECT_EQ(o.analysis.sigma->vertical, 0.005);
+    EXPECT_EQ(o.analysis.sigmas().horizontal, 0.003);
+    EXPECT_EQ(o.analysis.sigmas().vertical, 0.005);
     o = {};
     ASSERT_EQ(parse({"--match-radius=0.5,.2", "--sigma", "1e-3", "--fit", "shift", "--fit", "rigid", "A", "B"}, &o), -1);
-    EXPECT_EQ(*o.analysis.match_radius->vertical, 0.2);
-    EXPECT_EQ(o.analysis.sigma->vertical, 0.001) << "SZ is S when left out";
+    EXPECT_EQ(*o.analysis.radius().vertical, 2000);
+    EXPECT_EQ(o.analysis.vertical_sigma().text(), "0.0010") << "SZ is S when left out";
     EXPECT_EQ(*o.analysis.fit, check::Model::rigid) << "the last one counts";
     for (const char* name : {"Helmert", "HELMERT", "hElMeRt"}) {
         o = {};
@@ -235,14 +237,41 @@ TEST(Tolerance, ExactToTheLastDigitGiven) {
         {"0.0", "0.0000", "0.0000", false},
     };
     for (const auto& c : cases) {
-        std::optional<check::Tolerance> t = check::Tolerance::parse(c.text);
+        std::optional<check::Length> t = check::Length::parse(c.text);
         ASSERT_TRUE(t) << c.text;
         EXPECT_EQ(t->text(), c.exact) << c.text;
         EXPECT_EQ(t->exceeded_by(c.shown), c.beyond) << c.text << " against " << c.shown;
     }
-    EXPECT_EQ(check::Tolerance::parse("0.01")->metres(), 0.01);
-    EXPECT_EQ(check::Tolerance::parse("-0")->metres(), 0.0);
-    EXPECT_FALSE(std::signbit(check::Tolerance::parse("-0")->metres()));
+    EXPECT_EQ(check::Length::parse("0.01")->metres(), 0.01);
+    EXPECT_EQ(check::Length::parse("-0")->metres(), 0.0);
+    EXPECT_FALSE(std::signbit(check::Length::parse("-0")->metres()));
+}
+
+// The same digits in tenths of a millimetre, rounded down as a limit (and
+// twice it, for the bands); beyond 10^14 m held there.
+TEST(Length, InTenthsOfAMillimetre) {
+    const struct {
+        const char* text;
+        double floor, twice;
+    } cases[] = {
+        {"0.0100", 100, 200},
+        {"0.01005", 100, 201},
+        {"0.0101", 101, 202},
+        {"0.010049", 100, 200},
+        {"0.00305", 30, 61},
+        {"1e-9", 0, 0},
+        {"0", 0, 0},
+        {"12345.67891", 123456789, 246913578},
+        {"1e14", 1e18, 2e18},
+        {"1e20", 1e18, 2e18},
+        {"1e305", 1e18, 2e18},
+    };
+    for (const auto& c : cases) {
+        std::optional<check::Length> l = check::Length::parse(c.text);
+        ASSERT_TRUE(l) << c.text;
+        EXPECT_EQ(l->floor_tenths(), c.floor) << c.text;
+        EXPECT_EQ(l->twice_floor_tenths(), c.twice) << c.text;
+    }
 }
 
 std::string with_decimals(unsigned long long units, int decimals) {
@@ -264,7 +293,7 @@ TEST(Tolerance, AgreesWithWholeUnitsAtRandom) {
         long long near = static_cast<long long>(t / 10000) + static_cast<long long>(random() % 5) - 2;
         unsigned long long shown = near < 0 ? 0 : static_cast<unsigned long long>(near);  // in 1e-4 m
         std::string text = with_decimals(t / step, decimals);
-        std::optional<check::Tolerance> tolerance = check::Tolerance::parse(text);
+        std::optional<check::Length> tolerance = check::Length::parse(text);
         ASSERT_TRUE(tolerance) << text;
         std::string value = (random() % 2 ? "-" : "") + with_decimals(shown, 4);
         ASSERT_EQ(tolerance->exceeded_by(value), shown * 10000 > t) << text << " against " << value;

@@ -4,6 +4,7 @@
 #include "check/number_text.h"
 #include "records/edit_real.h"
 
+#include "ledger_of.h"
 #include "station_of.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,10 @@ TEST(NumberText, OtherValuesRoundWithoutANegativeZero) {
 
 std::string csv_of(const comparison::StationTable& first, const comparison::StationTable& second,
                    const check::Tolerances& tolerances) {
-    check::Inputs in{"F", "S", first, second, tolerances};
+    LedgerOf run(first, second, tolerances);
     std::FILE* f = std::tmpfile();
     if (f == nullptr) return "no temporary file";
-    check::write_csv(f, in);
+    check::write_csv(f, run.inputs());
     std::rewind(f);
     std::string text;
     char buffer[512];
@@ -95,7 +96,7 @@ TEST(Csv, QuotesNamesThatNeedItAndLeavesMissingValuesEmpty) {
     second.add(station(" LEAD", check::missing, 20, 5));
     second.add(station("LOW", 500000.1234, 4200000.5, -12.4));
     second.add(station("ONLY2", 1, 1, 1));
-    EXPECT_EQ(csv_of(first, second, {check::Tolerance::parse("0.3"), std::nullopt}),
+    EXPECT_EQ(csv_of(first, second, {check::Length::parse("0.3"), std::nullopt}),
               "name,status,dN,dE,dZ,horizontal,beyond,first_E,first_N,first_Z,second_E,second_N,second_Z\r\n"
               "\"A,\"\"B\",compared,-0.2500,0.5000,0.0000,0.5590,horizontal,10.0000,20.0000,30.0000,9.5000,20.2500,30.0000\r\n"
               " LEAD,compared,0.0000,,,,,10.0000,20.0000,,,20.0000,5.0000\r\n"

@@ -1,6 +1,7 @@
-// A tolerance as the user wrote it, exact to its last digit, and the test of
-// a value as the report shows it against it. Parsed by the options; used by
-// the findings, the report and the plan view.
+// A length the user gives (a tolerance, a matching radius, a sigma), exact
+// to its last digit: parsed once, compared in tenths of a millimetre and
+// printed as written. Parsed by the options; read by the ledger, the
+// analysis sections, the report and the plan view.
 #pragma once
 
 #include <optional>
@@ -9,11 +10,11 @@
 
 namespace check {
 
-class Tolerance {
+class Length {
 public:
     // A plain decimal number of metres, 0 or more ("0.01", ".5", "1e-3",
     // an exponent of 4 digits at most); nothing for any other text.
-    static std::optional<Tolerance> parse(std::string_view text);
+    static std::optional<Length> parse(std::string_view text);
 
     // The nearest double, for drawing.
     double metres() const { return metres_; }
@@ -22,14 +23,24 @@ public:
     // Whether a value shown with 4 decimals, such as "-0.0123", is greater
     // in magnitude: decided on its digits, so never on binary noise.
     bool exceeded_by(std::string_view shown) const;
+    // The length in whole tenths of a millimetre, rounded down, and twice
+    // it the same way: a value shown at 4 decimals is beyond it exactly
+    // when it has more tenths. Held at far_tenths.
+    double floor_tenths() const;
+    double twice_floor_tenths() const;
 
 private:
     double metres_ = 0;
     std::string text_;
     // The tolerance in whole units of 0.0001 m, rounded down, as digits
-    // without leading zeros: a value shown at 4 decimals is greater than
-    // the tolerance exactly when its units are greater than these.
+    // without leading zeros.
     std::string limit_;
+};
+
+// A length and, where given after a comma, a second one: "H" or "H,V".
+struct LengthPair {
+    Length first;
+    std::optional<Length> second;
 };
 
 }  // namespace check

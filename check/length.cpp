@@ -1,10 +1,14 @@
-// Tolerances held as decimal digits. A tolerance with more than 4 decimals
-// keeps them all: 0.01005 lets a shown 0.0100 pass and stops 0.0101.
-#include "check/tolerance.h"
+// Lengths held as decimal digits. A length with more than 4 decimals keeps
+// them all: a tolerance of 0.01005 lets a shown 0.0100 pass and stops
+// 0.0101, and a radius of 0.01005 takes 0.0100 and not 0.0101.
+#include "check/length.h"
+
+#include "check/analysis/tenths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace check {
 namespace {
@@ -21,7 +25,7 @@ std::string without_leading_zeros(std::string digits) {
 
 }  // namespace
 
-std::optional<Tolerance> Tolerance::parse(std::string_view text) {
+std::optional<Length> Length::parse(std::string_view text) {
     std::string s(text);
     if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
     char* end = nullptr;
@@ -70,7 +74,7 @@ std::optional<Tolerance> Tolerance::parse(std::string_view text) {
     decimals.erase(decimals.find_last_not_of('0') + 1);
     if (decimals.size() < shown_decimals) decimals.resize(shown_decimals, '0');
 
-    Tolerance t;
+    Length t;
     t.metres_ = v == 0 ? 0.0 : v;
     t.text_ = (whole.empty() ? "0" : whole) + "." + decimals;
     t.limit_ = without_leading_zeros(whole + decimals.substr(0, shown_decimals));
@@ -79,13 +83,26 @@ std::optional<Tolerance> Tolerance::parse(std::string_view text) {
 
 // The digits of the shown value, without sign, point or leading zeros,
 // against the limit: more digits, or as many and greater.
-bool Tolerance::exceeded_by(std::string_view shown) const {
+bool Length::exceeded_by(std::string_view shown) const {
     char units[512];
     std::size_t n = 0;
     for (char c : shown) {
         if (is_digit(c) && (n > 0 || c != '0') && n < sizeof units) units[n++] = c;
     }
     return n != limit_.size() ? n > limit_.size() : std::string_view(units, n) > limit_;
+}
+
+double Length::floor_tenths() const {
+    double u = 0;
+    for (char c : limit_) u = std::min(far_tenths, u * 10 + (c - '0'));
+    return u;
+}
+
+double Length::twice_floor_tenths() const {
+    // Twice A.abcd plus the rest rounds down to twice the tenths, and one
+    // more when the rest reaches half a tenth: a fifth decimal of 5 or more.
+    std::size_t fifth = text_.find('.') + 5;
+    return 2 * floor_tenths() + (fifth < text_.size() && text_[fifth] >= '5' ? 1 : 0);
 }
 
 }  // namespace check
