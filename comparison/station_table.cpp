@@ -6,6 +6,8 @@
 
 #include "records/table_pages.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 
 namespace comparison {
@@ -31,19 +33,17 @@ StationEntries::~StationEntries() {
     for (Station* block : more_) records::release_table_pages(block, entry_block_bytes);
 }
 
-bool StationEntries::append(const Station& station) {
-    if (count_ >= reserved && ((count_ - reserved) & (block_entries - 1)) == 0) {
-        try {
-            more_.reserve(more_.size() + 1);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        void* block = records::allocate_table_pages(entry_block_bytes);
-        if (block == nullptr) return false;
-        more_.push_back(static_cast<Station*>(block));
+// The first entry of a block: the block is had first.
+bool StationEntries::append_in_new_block(const Station& station) {
+    try {
+        more_.reserve(more_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    Station& entry = count_ < reserved ? first_[count_] : more_.back()[(count_ - reserved) & (block_entries - 1)];
-    entry = station;
+    void* block = records::allocate_table_pages(entry_block_bytes);
+    if (block == nullptr) return false;
+    more_.push_back(static_cast<Station*>(block));
+    more_.back()[0] = station;
     ++count_;
     return true;
 }
@@ -55,10 +55,10 @@ bool StationEntries::append(const Station& station) {
 // P0000002 ...) spread as widely as any others. The tag takes the bits
 // below the slot's.
 // The tag bits are the 32 below the slot's with the entry bits cleared.
-NameIndex::Hash NameIndex::hash(std::uint64_t key) const {
+NameIndex::Hash NameIndex::hash(std::uint64_t key, int slot_bits, std::uint32_t entry_mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    return {static_cast<std::size_t>(h >> (64 - slot_bits_)),
-            static_cast<std::uint32_t>((h << slot_bits_) >> 32) & ~entry_mask()};
+    return {static_cast<std::size_t>(h >> (64 - slot_bits)),
+            static_cast<std::uint32_t>((h << slot_bits) >> 32) & ~entry_mask};
 }
 
 NameIndex::~NameIndex() {
@@ -87,10 +87,13 @@ std::size_t NameIndex::find(std::uint64_t key, const StationEntries& entries) co
     return s == 0 ? none : entry_in(s);
 }
 
-void NameIndex::insert(const StationEntries& entries, std::size_t e) {
+// The probe is made in place, not called: every station is inserted, and
+// the call's register saves cost more than the probe.
+[[gnu::flatten]] void NameIndex::insert(const StationEntries& entries, std::size_t e) {
     const std::uint64_t key = name_key(entries[e].name);
     const Hash h = hash(key);
-    std::size_t i = slot_of(h, key, entries);
+    // Most often the name's first slot is free, and no probe is needed.
+    std::size_t i = slots_[h.slot] == 0 ? h.slot : slot_of(h, key, entries);
     if (slots_[i] != 0) return;  // an earlier entry has the name
     slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
     firsts_[e / 64] |= std::uint64_t{1} << (e % 64);
@@ -100,18 +103,14 @@ void NameIndex::insert(const StationEntries& entries, std::size_t e) {
 // The slots grow when one more name would fill more than half of them, and
 // the entry bits when an entry number would not fit; both mean building the
 // index again from the entries, which say all it holds.
-bool NameIndex::make_room(const StationEntries& entries, std::size_t count) {
-    // Most often there is room: the test below, in short.
-    if (slots_ != nullptr && count < 64 * firsts_.size() && 2 * (names_ + 1) <= (std::size_t{1} << slot_bits_) &&
-        count + 1 <= entry_mask()) {
-        return true;
-    }
+bool NameIndex::grow(const StationEntries& entries, std::size_t count) {
     if (firsts_.size() * 64 <= count) {
         try {
             firsts_.resize(count / 64 + 1, 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
+        note_room();
     }
     int slot_bits = slot_bits_ == 0 ? 15 : slot_bits_;
     if (2 * (names_ + 1) > (std::size_t{1} << slot_bits)) ++slot_bits;
@@ -122,6 +121,12 @@ bool NameIndex::make_room(const StationEntries& entries, std::size_t count) {
     return rebuild(entries, slot_bits, entry_bits);
 }
 
+void NameIndex::note_room() {
+    if (slots_ == nullptr) return;
+    room_entries_ = std::min<std::size_t>(64 * firsts_.size(), entry_mask());
+    room_names_ = std::size_t{1} << (slot_bits_ - 1);
+}
+
 bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_bits) {
     auto* bigger = static_cast<std::uint32_t*>(records::allocate_table_pages(sizeof(std::uint32_t) << slot_bits));
     if (bigger == nullptr) return false;
@@ -129,16 +134,22 @@ bool NameIndex::rebuild(const StationEntries& entries, int slot_bits, int entry_
     slots_ = bigger;  // zeroed: every slot free
     slot_bits_ = slot_bits;
     entry_bits_ = entry_bits;
-    // The indexed entries in file order: their names are read one after the
-    // other, not at random.
-    std::size_t mask = (std::size_t{1} << slot_bits_) - 1;
-    for (std::size_t e = 0; e < entries.count(); ++e) {
-        if (!is_first(e)) continue;
-        Hash h = hash(name_key(entries[e].name));
-        std::size_t i = h.slot;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+    // The indexed entries in file order, taken from the bits that mark
+    // them: their names are read one after the other, not at random. The
+    // index's sizes are held apart from the slots, which the loop writes.
+    std::uint32_t* const slots = slots_;
+    const std::uint32_t mask_of_entries = entry_mask();
+    const std::size_t mask = (std::size_t{1} << slot_bits) - 1;
+    for (std::size_t w = 0; w < firsts_.size(); ++w) {
+        for (std::uint64_t bits = firsts_[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t e = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+            const Hash h = hash(name_key(entries[e].name), slot_bits, mask_of_entries);
+            std::size_t i = h.slot;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = h.tag | static_cast<std::uint32_t>(e + 1);
+        }
     }
+    note_room();
     return true;
 }
 
@@ -166,8 +177,7 @@ bool StationTable::add(const Station& station) {
     return true;
 }
 
-std::size_t StationTable::find_number(std::uint64_t key, std::size_t guess) const {
-    if (guess < entries_.count() && index_.is_first(guess) && name_key(entries_[guess].name) == key) return guess;
+std::size_t StationTable::search(std::uint64_t key) const {
     std::size_t e = index_.find(key, entries_);
     if (e != none || !last_waits_) return e;
     std::size_t last = entries_.count() - 1;

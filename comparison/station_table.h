@@ -44,7 +44,17 @@ public:
     ~StationEntries();
 
     // False when no memory could be had for the entry.
-    bool append(const Station& station);
+    bool append(const Station& station) {
+        if (count_ < reserved) {
+            first_[count_++] = station;
+            return true;
+        }
+        const std::size_t i = (count_ - reserved) & (block_entries - 1);
+        if (i == 0) return append_in_new_block(station);
+        more_.back()[i] = station;
+        ++count_;
+        return true;
+    }
     std::size_t count() const { return count_; }
     const Station& operator[](std::size_t i) const {
         if (i < reserved) return first_[i];
@@ -53,6 +63,7 @@ public:
     }
 
 private:
+    bool append_in_new_block(const Station& station);
     static constexpr std::size_t block_shift = 16;
     static constexpr std::size_t block_entries = std::size_t{1} << block_shift;  // 2 MB of entries
 
@@ -81,8 +92,12 @@ public:
     bool is_first(std::size_t e) const { return e < 64 * firsts_.size() && ((firsts_[e / 64] >> (e % 64)) & 1); }
 
     // Makes room for entries up to number `count` and one more name; false
-    // when the index could not grow (it is then as before).
-    bool make_room(const StationEntries& entries, std::size_t count);
+    // when the index could not grow (it is then as before). Most often
+    // there is room, which the test here tells without a call.
+    bool make_room(const StationEntries& entries, std::size_t count) {
+        if (count < room_entries_ && names_ < room_names_) return true;
+        return grow(entries, count);
+    }
     // Indexes entry e unless an earlier entry has its name. Needs the room
     // that make_room made.
     void insert(const StationEntries& entries, std::size_t e);
@@ -99,10 +114,12 @@ private:
         std::size_t slot;
         std::uint32_t tag;  // already in place above the entry bits
     };
-    Hash hash(std::uint64_t key) const;
+    static Hash hash(std::uint64_t key, int slot_bits, std::uint32_t entry_mask);
+    Hash hash(std::uint64_t key) const { return hash(key, slot_bits_, entry_mask()); }
     std::size_t next_tagged(const Hash& h, std::size_t i) const;
     std::size_t slot_of(const Hash& h, std::uint64_t key, const StationEntries& entries) const;
     std::size_t entry_in(std::uint32_t slot) const { return (slot & entry_mask()) - 1; }
+    bool grow(const StationEntries& entries, std::size_t count);
     bool rebuild(const StationEntries& entries, int slot_bits, int entry_bits);
     std::uint32_t entry_mask() const { return static_cast<std::uint32_t>((std::uint64_t{1} << entry_bits_) - 1); }
 
@@ -111,6 +128,13 @@ private:
     int entry_bits_ = 0;  // the low bits that hold the entry number + 1
     std::size_t names_ = 0;
     std::vector<std::uint64_t> firsts_;  // bit e: entry e is indexed
+    // Below these the index has room for an entry number and one more name
+    // (both 0 before it has slots): a marking bit and entry bits for the
+    // number, and a free half of the slots. note_room sets them whenever the
+    // index changes size.
+    std::size_t room_entries_ = 0;
+    std::size_t room_names_ = 0;
+    void note_room();
 };
 
 class StationTable {
@@ -128,13 +152,18 @@ public:
     // The number of that entry, or none. The entry `guess` is tried first:
     // a caller that walks the entries in file order finds it there without
     // a look-up.
-    std::size_t find_number(std::uint64_t key, std::size_t guess = none) const;
+    std::size_t find_number(std::uint64_t key, std::size_t guess = none) const {
+        if (guess < entries_.count() && index_.is_first(guess) && name_key(entries_[guess].name) == key) return guess;
+        return search(key);
+    }
 
     // Hints for a look-up of the name to come (see NameIndex).
     void expect_slot(std::uint64_t key) const { index_.expect_slot(key); }
     std::size_t expect_entry(std::uint64_t key) const { return index_.expect_entry(key, entries_); }
 
 private:
+    // find_number past its guess.
+    std::size_t search(std::uint64_t key) const;
     StationEntries entries_;
     NameIndex index_;
     // The last entry added waits to be indexed until the next one is added:

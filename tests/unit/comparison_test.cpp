@@ -95,6 +95,20 @@ TEST(StationTable, GrowsPastItsReservedRoomWithoutLosingAStation) {
     EXPECT_EQ(table[n].easting, -1);
 }
 
+// Entries go into the reserved room, then into blocks of their own: the
+// entries on either side of each edge hold what was added there.
+TEST(StationTable, EntriesOnEitherSideOfABlockEdgeHoldWhatWasAdded) {
+    auto table = std::make_unique<comparison::StationTable>();
+    constexpr std::size_t block = std::size_t{1} << 16;
+    constexpr std::size_t n = comparison::StationTable::reserved + 2 * block + 2;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(table->add(station("S" + std::to_string(i % 1000), i + 1.0, 0, 0)));
+    ASSERT_EQ(table->count(), n);
+    const std::size_t reserved = comparison::StationTable::reserved;
+    for (std::size_t edge : {reserved, reserved + block, reserved + 2 * block}) {
+        for (std::size_t i : {edge - 1, edge, edge + 1}) EXPECT_EQ((*table)[i].easting, i + 1.0) << i;
+    }
+}
+
 // The index is built again when its slots fill to one half and when an
 // entry number outgrows the slot's entry bits; a search must find what a
 // scan from the first entry finds at every size, between adds, whatever
