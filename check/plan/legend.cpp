@@ -67,6 +67,12 @@ void left_out_mark(TextOut& out, long double x, long double y, bool small) {
 
 namespace {
 
+// A 30 px arrow of the kind an outlier of that class is drawn with.
+void sample_arrow(TextOut& out, std::string_view kind, long double x, long double mid) {
+    out << "<line class=\"vector " << kind << " sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view()
+        << "\" x2=\"" << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
+}
+
 // One group per row's sample, so that its pieces count as one.
 void sample(TextOut& out, LegendRow row, const PlanCounts& c, const PlanScales& s, long double x, long double y) {
     if (row == continued_row) return;
@@ -93,19 +99,13 @@ void sample(TextOut& out, LegendRow row, const PlanCounts& c, const PlanScales& 
     case bar_row:
         if (s.bars.px_per_metre > 0) scale_bar(out, x, y, s.bars.bar_metres * s.bars.px_per_metre);
         break;
-    case significant_row:
-        out << "<line class=\"vector significant sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view()
-            << "\" x2=\"" << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
-        break;
+    case significant_row: sample_arrow(out, "significant", x, mid); break;
     case far_row:
         out << "<path class=\"far sample\" d=\"M" << px(x + 45).view() << ',' << px(mid).view() << "L"
             << px(x + 35).view() << ',' << px(mid - 5).view() << "L" << px(x + 35).view() << ','
             << px(mid + 5).view() << "z\"/>";
         break;
-    case tolerance_row:
-        out << "<line class=\"vector beyond sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view()
-            << "\" x2=\"" << px(x + 30).view() << "\" y2=\"" << px(mid).view() << "\"/>";
-        break;
+    case tolerance_row: sample_arrow(out, "beyond", x, mid); break;
     case cut_row:
         out << "<line class=\"vector sample\" x1=\"" << px(x).view() << "\" y1=\"" << px(mid).view() << "\" x2=\""
             << px(x + 40).view() << "\" y2=\"" << px(mid).view() << "\"/><path class=\"cut sample\" d=\"M"
