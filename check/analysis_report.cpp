@@ -21,10 +21,6 @@ constexpr std::size_t number_width = 11;
 // The beyond list's heading, after its word "station".
 const char* const station_heading = "          N(Y)        E(X)           Z  horizontal";
 
-void limit_note(TextOut& out, std::size_t count, bool list_all) {
-    if (!list_all && count > listed_names) out << " (the first " << listed_names << "; --list shows all)";
-}
-
 // A share that rounds to 0.0 but is not 0 is shown as "< 0.1 %", one that
 // rounds to 100.0 but is not all as "> 99.9 %", so that a few stations among
 // many do not read as none.
@@ -165,6 +161,10 @@ void name_list(TextOut& out, const Ledger& ledger, const std::vector<std::size_t
 }
 
 }  // namespace
+
+void limit_note(TextOut& out, std::size_t count, bool list_all) {
+    if (!list_all && count > listed_names) out << " (the first " << listed_names << "; --list shows all)";
+}
 
 void difference_columns(TextOut& out, const Values& v) {
     out.right(v.has(north_formed) ? difference_text(v.north).view() : "-", number_width) << ' ';

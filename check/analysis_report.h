@@ -13,11 +13,15 @@ namespace check {
 // where not formed: the columns of the beyond list and of these sections.
 void difference_columns(TextOut& out, const Values& v);
 
+// The note after a list's heading when --list was not given and the list
+// holds more than the report shows.
+void limit_note(TextOut& out, std::size_t count, bool list_all);
+
 // The model, its parameters with their standard errors, sigma0 and the
 // stations used and left out; nothing without a fit.
 void write_fit_section(TextOut& out, const Inputs& in, bool list_all);
 
-// Shares within T, (T, 2T] and beyond 2T, and the percentiles of the
+// Counts and shares within T, (T, 2T] and beyond 2T, and the percentiles of the
 // horizontal difference; nothing without a tolerance.
 void write_bands_section(TextOut& out, const Inputs& in);
 

@@ -84,7 +84,7 @@ void name_lines(TextOut& out, const StationTable& table, const std::vector<Name>
 
 void names_heading(TextOut& out, std::string_view title, std::size_t count, std::size_t names, bool list_all) {
     out << title << count;
-    if (!list_all && names > listed_names) out << " (the first " << listed_names << "; --list shows all)";
+    limit_note(out, names, list_all);
 }
 
 // Repeated names: STADIFF compares each station of SECOND with the first
